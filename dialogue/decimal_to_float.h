@@ -1,0 +1,36 @@
+// Exact conversion of a decimal number to the nearest float.
+#pragma once
+
+#include <cstdint>
+
+namespace tradecalc {
+
+// How many significant digits a decimal needs to keep so that rounding to
+// float is decided by them and a sticky flag. Every point halfway between two
+// floats is an odd multiple of 2^-150 below 2^128, whose exact decimal
+// expansion has at most 112 significant digits (the worst is near 2^-126,
+// (2^25 - 1) × 2^-150, with 5^150 × 2^25 ≈ 10^112). A number cut to 128
+// digits plus "something non-zero was dropped" therefore lies on the same side
+// of every halfway point as the number itself.
+inline constexpr int kMaxSignificantDigits = 128;
+
+// A decimal number in bounded memory, as the "%f" scanner collects it:
+// value = ±(digits[0] digits[1] ... digits[count-1] read as an integer,
+// plus a positive amount below one when dropped_nonzero) × 10^exponent.
+// Leading zeros are never kept: count == 0 means the value is zero.
+struct DecimalDigits {
+  bool negative = false;
+  int count = 0;
+  bool dropped_nonzero = false;  // a non-zero digit beyond the budget was dropped
+  std::int64_t exponent = 0;     // the scanner keeps it within ±2^62
+  unsigned char digits[kMaxSignificantDigits] = {};  // values 0 to 9
+};
+
+// The float nearest to `decimal`, ties to even, including subnormals; a
+// magnitude at or beyond the float range's rounding limit becomes an infinity
+// of the number's sign, and a zero or a magnitude rounding to zero keeps the
+// sign. Integer arithmetic only, so the result is the same on every target
+// whatever its floating-point unit does.
+float decimal_to_float(const DecimalDigits& decimal);
+
+}  // namespace tradecalc

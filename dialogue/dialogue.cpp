@@ -1,0 +1,42 @@
+#include "dialogue/dialogue.h"
+
+#include "dialogue/scan_fields.h"
+#include "dialogue/texts.h"
+#include "trade/trade.h"
+
+namespace tradecalc {
+namespace {
+
+// One read of the dialogue. When it stores nothing and took nothing but
+// whitespace, every later read would stop at the same byte, so that byte and
+// the rest of its line are dropped; the read's answer stands either way.
+int read_fields(ConsoleInput& input, std::string_view format, std::initializer_list<FieldRef> fields) {
+  const std::uint64_t taken_before = input.taken;
+  const int stored = scan_fields(input, format, fields);
+  if (stored == 0 && input.taken == taken_before) drop_line(input);
+  return stored;
+}
+
+void put_result(ConsoleOutput& output, const TradeResult& result) {
+  const double amounts[] = {result.buy_cost, result.sell_proceeds, result.profit};
+  put_amounts(output, kResultFormat, amounts, 3);
+}
+
+}  // namespace
+
+int run_dialogue(ConsoleInput& input, ConsoleOutput& output) {
+  Market market = 0;
+  TradeInput trade{0.0f, 0.0f, 0.0f};
+  for (;;) {
+    put_text(output, kMarketPrompt);
+    if (read_fields(input, kMarketFormat, {&market}) == kEndOfInput) break;
+    if (market != kShanghai && market != kShenzhen) continue;
+    put_text(output, kUsageBanner);
+    if (read_fields(input, kTradeFormat, {&trade.buy_price, &trade.sell_price, &trade.shares}) == kEndOfInput) break;
+    put_result(output, compute_trade(market, trade));
+  }
+  flush_output(output);
+  return input.failed ? 1 : 0;
+}
+
+}  // namespace tradecalc
