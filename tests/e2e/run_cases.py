@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Runs every case in cases/ through the built program and compares byte for byte.
+
+A case is a pair of files: NAME.in holds the exact bytes fed to standard
+input through a pipe, NAME.out the exact transcript of standard output,
+written in UTF-8 for reading and converted to GBK here, as the program writes
+GBK. Every case must end with status 0 (the end of the input ends the
+program).
+
+    run_cases.py --program PATH [--emulator "CMD ARGS"] [--windows] [NAME ...]
+"""
+
+import argparse
+import pathlib
+import sys
+
+from transcript import describe_difference, run_program
+
+CASES = pathlib.Path(__file__).resolve().parent / "cases"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--emulator", default="", help="command that runs the program, e.g. qemu-i386 -L ROOT")
+    parser.add_argument("--windows", action="store_true", help="the program writes CR LF line ends")
+    parser.add_argument("names", nargs="*", help="only these cases")
+    args = parser.parse_args()
+
+    names = args.names or sorted(path.stem for path in CASES.glob("*.in"))
+    failures = 0
+    for name in names:
+        data = (CASES / (name + ".in")).read_bytes()
+        expected = (CASES / (name + ".out")).read_text(encoding="utf-8").encode("gbk")
+        try:
+            actual, status = run_program(args.program, data, args.emulator, args.windows)
+        except AssertionError as error:
+            print("FAIL %s: %s" % (name, error))
+            failures += 1
+            continue
+        problems = []
+        if actual != expected:
+            problems.append(describe_difference(expected, actual))
+        if status != 0:
+            problems.append("exit status %d, expected 0" % status)
+        if problems:
+            failures += 1
+            print("FAIL %s\n%s" % (name, "\n".join(problems)))
+        else:
+            print("ok   %s" % name)
+    print("%d of %d cases failed" % (failures, len(names)))
+    return 1 if failures or not names else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,47 @@
+"""Running the built program on a byte stream and comparing what it writes.
+
+Shared by the end-to-end runners: how to start the program (natively, under
+an emulator, or as a Windows executable that writes CR LF), and how to show
+where two transcripts part.
+"""
+
+import shlex
+import subprocess
+
+# Generous: every case finishes in milliseconds natively; emulators and
+# Wine start slowly.
+TIMEOUT_SECONDS = 120
+
+
+def command(program, emulator):
+    return (shlex.split(emulator) if emulator else []) + [program]
+
+
+def run_program(program, data, emulator=None, windows=False):
+    """Feeds `data` through a pipe; returns (stdout with LF line ends, status).
+
+    For a Windows program every LF must come as CR LF (text mode); a bare
+    LF or a CR without LF is reported as a failure of its own.
+    """
+    done = subprocess.run(command(program, emulator), input=data, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=TIMEOUT_SECONDS, check=False)
+    out = done.stdout
+    if windows:
+        bare = out.replace(b"\r\n", b"")
+        if b"\n" in bare or b"\r" in bare:
+            raise AssertionError("Windows output has a line end that is not CR LF: %r" % out[:200])
+        out = out.replace(b"\r\n", b"\n")
+    return out, done.returncode
+
+
+def describe_difference(expected, actual, context=80):
+    """Where two byte strings part, shown as GBK text around that point."""
+    at = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
+              min(len(expected), len(actual)))
+    start = max(0, at - context)
+
+    def show(data):
+        return data[start:at + context].decode("gbk", errors="backslashreplace")
+    return ("first difference at byte %d (expected %d bytes, got %d)\n"
+            "--- expected from byte %d:\n%s\n--- actual from byte %d:\n%s"
+            % (at, len(expected), len(actual), start, show(expected), start, show(actual)))
