@@ -1,18 +1,143 @@
-// PLACEHOLDER until the exact formatter lands: goes through snprintf.
 #include "dialogue/format_amount.h"
 
-#include <cmath>
-#include <cstdio>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#include "dialogue/big_integer_digits.h"
+#include "dialogue/decimal_digits.h"
 
 namespace tradecalc {
 
+namespace {
+
+// IEEE 754 binary64: 52 stored significand bits, 11 exponent bits biased by
+// 1023. A finite value is significand * 2^exponent with an integer
+// significand below 2^53 and exponent = biased - 1075 (1023 + 52), or -1074
+// for subnormals (biased 0, no implicit bit).
+constexpr int kStoredBits = 52;
+constexpr std::uint64_t kImplicitBit = std::uint64_t{1} << kStoredBits;
+constexpr unsigned kBiasedExponentMax = 0x7ff;
+constexpr int kExponentOffset = 1075;
+constexpr int kSubnormalExponent = -1074;
+
+// "%f" writes six decimals: the value is rounded to a multiple of 10^-6.
+constexpr std::uint32_t kDecimalScale = 1000000;
+constexpr std::size_t kDecimals = 6;
+
+// The integer part of significand * 2^exponent fits in 64 bits while
+// exponent <= 64 - 53 = 11; above that it needs the big-integer path.
+constexpr int kMaxSmallExponent = 64 - (kStoredBits + 1);
+
+// A fraction f / 2^s (f < 2^53) times 10^6 is below 2^53 * 2^20 = 2^73
+// (10^6 < 2^20) over 2^s; from s = 74 on that is below 2^-1: it rounds to 0.
+// No tie is possible there either, since the product is strictly below.
+constexpr unsigned kMaxFractionBits = 73;
+
+// An unsigned integer below 2^128 as two 64-bit halves: there is no portable
+// 128-bit type on 32-bit targets.
+struct Wide {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+// fraction * 10^6 for fraction < 2^53, through 32-bit halves so that no
+// partial product passes 64 bits: (hi * 2^32 + lo) * 10^6 with
+// hi * 10^6 < 2^41 and lo * 10^6 < 2^52.
+Wide times_scale(std::uint64_t fraction) {
+  const std::uint64_t low_product = (fraction & UINT32_MAX) * kDecimalScale;
+  const std::uint64_t high_product = (fraction >> 32) * kDecimalScale;
+  const std::uint64_t low = (high_product << 32) + low_product;
+  const std::uint64_t carry = low < low_product ? 1 : 0;
+  return {(high_product >> 32) + carry, low};
+}
+
+// Bit `position` (< 128) of `value`.
+bool bit_at(Wide value, unsigned position) {
+  return position < 64 ? ((value.low >> position) & 1) != 0 : ((value.high >> (position - 64)) & 1) != 0;
+}
+
+// Whether any of the `count` (< 128) lowest bits of `value` is set.
+bool any_below(Wide value, unsigned count) {
+  if (count == 0) return false;
+  if (count < 64) return (value.low & ((std::uint64_t{1} << count) - 1)) != 0;
+  if (value.low != 0) return true;
+  return count > 64 && (value.high & ((std::uint64_t{1} << (count - 64)) - 1)) != 0;
+}
+
+// value / 2^count for 0 < count < 128, when the quotient fits in 64 bits.
+std::uint64_t shift_down(Wide value, unsigned count) {
+  if (count < 64) return (value.low >> count) | (value.high << (64 - count));
+  return value.high >> (count - 64);
+}
+
+// fraction / 2^bits (fraction < 2^bits, fraction < 2^53, bits >= 1) times
+// 10^6, rounded to an integer half to even. The result is at most 10^6.
+std::uint32_t round_micros(std::uint64_t fraction, unsigned bits) {
+  if (bits > kMaxFractionBits) return 0;
+  const Wide product = times_scale(fraction);
+  auto micros = static_cast<std::uint32_t>(shift_down(product, bits));
+  // The bit just below the point is the half; any bit below it breaks a tie.
+  const bool half = bit_at(product, bits - 1);
+  const bool above_half = half && any_below(product, bits - 1);
+  if (above_half || (half && (micros & 1) != 0)) ++micros;
+  return micros;
+}
+
+std::size_t write_literal(const char* literal, std::size_t length, char* text) {
+  std::memcpy(text, literal, length);
+  return length;
+}
+
+}  // namespace
+
 std::size_t format_amount(double amount, char* text) {
-  if (std::isnan(amount)) { std::memcpy(text, "nan", 3); return 3; }
-  char buffer[400];
-  const int n = std::snprintf(buffer, sizeof buffer, "%f", amount);
-  std::memcpy(text, buffer, static_cast<std::size_t>(n));
-  return static_cast<std::size_t>(n);
+  const auto bits = std::bit_cast<std::uint64_t>(amount);
+  const bool negative = (bits >> 63) != 0;
+  const auto biased = static_cast<unsigned>((bits >> kStoredBits) & kBiasedExponentMax);
+  const std::uint64_t stored = bits & (kImplicitBit - 1);
+
+  if (biased == kBiasedExponentMax) {
+    if (stored != 0) return write_literal("nan", 3, text);
+    return negative ? write_literal("-inf", 4, text) : write_literal("inf", 3, text);
+  }
+  const std::uint64_t significand = biased == 0 ? stored : stored | kImplicitBit;
+  const int exponent = biased == 0 ? kSubnormalExponent : static_cast<int>(biased) - kExponentOffset;
+
+  std::size_t length = 0;
+  if (negative) text[length++] = '-';
+
+  if (exponent > kMaxSmallExponent) {
+    // An integer of 20 to 309 digits: no decimals to round.
+    length += write_big_integer(significand, static_cast<unsigned>(exponent), text + length);
+    return length + write_literal(".000000", 1 + kDecimals, text + length);
+  }
+
+  std::uint64_t integer = 0;
+  std::uint32_t micros = 0;
+  if (exponent >= 0) {
+    integer = significand << exponent;
+  } else {
+    const auto fraction_bits = static_cast<unsigned>(-exponent);
+    // A significand below 2^53 has no integer part from 53 fraction bits on.
+    if (fraction_bits <= kStoredBits) {
+      integer = significand >> fraction_bits;
+      micros = round_micros(significand & ((std::uint64_t{1} << fraction_bits) - 1), fraction_bits);
+    } else {
+      micros = round_micros(significand, fraction_bits);
+    }
+    if (micros == kDecimalScale) {
+      // Rounding carried into the units: x.9999995... -> x+1.000000. The
+      // integer part is below 2^52 here, so it cannot overflow.
+      micros = 0;
+      ++integer;
+    }
+  }
+
+  length += write_decimal(integer, text + length);
+  text[length++] = '.';
+  write_fixed_digits(micros, kDecimals, text + length);
+  return length + kDecimals;
 }
 
 }  // namespace tradecalc

@@ -1,1 +1,236 @@
+// format_amount() against fixed expectations and against the C library.
+//
+// glibc's printf("%f") converts the exact binary value and rounds half to
+// even, which is our rule, so it serves as the oracle for every finite value.
+// It differs from us only on NaNs with the sign bit set ("-nan").
+#include "dialogue/format_amount.h"
+
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace tradecalc {
+namespace {
+
+// Guard bytes after the room format_amount() may use: it must not touch them.
+constexpr char kGuard = '#';
+constexpr std::size_t kGuardBytes = 16;
+
+std::string ours(double value) {
+  char text[kMaxAmountChars + kGuardBytes];
+  std::memset(text, kGuard, sizeof text);
+  const std::size_t length = format_amount(value, text);
+  if (length > kMaxAmountChars) return "<length " + std::to_string(length) + ">";
+  for (std::size_t i = kMaxAmountChars; i < sizeof text; ++i) {
+    if (text[i] != kGuard) return "<wrote past kMaxAmountChars>";
+  }
+  return std::string(text, length);
+}
+
+std::string libc(double value) {
+  if (std::isnan(value)) return "nan";  // glibc writes "-nan" for a set sign bit
+  char text[512];
+  const int length = std::snprintf(text, sizeof text, "%f", value);
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+// The value as hexfloat and raw bits, so that a failure names it exactly
+// (the sign of zero and NaN payloads included).
+std::string describe(double value) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%a (bits 0x%016llx)", value,
+                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)));
+  return text;
+}
+
+double from_bits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+
+// How many random values each sampled test checks; TRADECALC_FORMAT_SAMPLES
+// raises it for a longer run.
+std::uint64_t sample_count(std::uint64_t fallback) {
+  const char* text = std::getenv("TRADECALC_FORMAT_SAMPLES");
+  if (text == nullptr || *text == '\0') return fallback;
+  return std::strtoull(text, nullptr, 10);
+}
+
+// A fixed seed keeps a failure reproducible; TRADECALC_FORMAT_SEED varies it.
+std::uint64_t seed() {
+  const char* text = std::getenv("TRADECALC_FORMAT_SEED");
+  return text == nullptr ? 0x7ade'ca1cULL : std::strtoull(text, nullptr, 0);
+}
+
+// Compares with the C library and stops the test after a few mismatches so
+// that one fault does not flood the log.
+struct OracleCheck {
+  int failures = 0;
+  bool check(double value) {
+    const std::string expected = libc(value);
+    const std::string actual = ours(value);
+    if (expected == actual) return true;
+    ADD_FAILURE() << describe(value) << "\n  ours: " << actual << "\n  libc: " << expected;
+    return ++failures < 10;
+  }
+};
+
+struct Case {
+  const char* what;
+  double value;
+  std::string expected;
+};
+
+const std::string kDblMaxDigits =
+    "1797693134862315708145274237317043567980705675258449965989174768031572607800285387605895586327668781"
+    "7154045895351438246423432132688946418276846754670353751698604991057655128207624549009038932894407586"
+    "8508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184"
+    "124858368";
+
+const Case kCases[] = {
+    // The worked trade: 7.04, 7.25, 1000 shares on Shanghai.
+    {"worked buy cost", 7072.679960727692, "7072.679961"},
+    {"worked sell proceeds", 7216.375, "7216.375000"},
+    {"small integer", 1.0, "1.000000"},
+    {"negative", -2.0, "-2.000000"},
+    {"zero", 0.0, "0.000000"},
+    {"negative zero", -0.0, "-0.000000"},
+    {"below half a millionth, negative", -1e-7, "-0.000000"},
+
+    // Exact ties: a value is k + 1/2 millionths exactly when its lowest set
+    // bit is 2^-7 (10^6 = 2^6 * 5^6).
+    {"tie 2^-7 = 0.0078125 rounds down to even", 0x1p-7, "0.007812"},
+    {"tie 3 * 2^-7 = 0.0234375 rounds up to even", 0x3p-7, "0.023438"},
+    {"negative tie rounds the magnitude", -0x3p-7, "-0.023438"},
+    {"tie under a 46-bit integer part, down", 0x1p45 + 0x1p-7, "35184372088832.007812"},
+    {"tie under a 46-bit integer part, up", 0x1p45 + 0x3p-7, "35184372088832.023438"},
+    {"tie with all 53 bits used", 0x1.fffffffffffffp45, "70368744177663.992188"},
+    // Decimal halfways that are not exact: the binary value decides.
+    {"5e-7 is just below the tie", 5e-7, "0.000000"},
+    {"1.5e-6 is just above the tie", 1.5e-6, "0.000002"},
+    {"2.5e-6 is just above the tie", 2.5e-6, "0.000003"},
+
+    // Carries from the sixth decimal into the units.
+    {"0.9999995 carries", 0.9999995, "1.000000"},
+    {"9.9999995 is below the tie", 9.9999995, "9.999999"},
+    {"9.9999996 carries into a new digit", 9.9999996, "10.000000"},
+    {"999999.9999996 carries to a million", 999999.9999996, "1000000.000000"},
+
+    // Around the 64-bit integer limit and the end of the fraction bits.
+    {"largest double with a fraction", 0x1.fffffffffffffp51, "4503599627370495.500000"},
+    {"2^53 - 1", 0x1.fffffffffffffp52, "9007199254740991.000000"},
+    {"largest double below 2^64", 0x1.fffffffffffffp63, "18446744073709549568.000000"},
+    {"2^64 needs more than 64 bits", 0x1p64, "18446744073709551616.000000"},
+    {"1e22 is exact", 1e22, "10000000000000000000000.000000"},
+    {"1e23 is not", 1e23, "99999999999999991611392.000000"},
+
+    // The ends of the range.
+    {"smallest subnormal", 0x0.0000000000001p-1022, "0.000000"},
+    {"negative smallest subnormal", -0x0.0000000000001p-1022, "-0.000000"},
+    {"smallest normal", DBL_MIN, "0.000000"},
+    {"largest double", DBL_MAX, kDblMaxDigits + ".000000"},
+    {"most negative double", -DBL_MAX, "-" + kDblMaxDigits + ".000000"},
+    {"2^1023", 0x1p1023,
+     "8988465674311579538646525953945123668089884894711532863671504057886633790275048156635423866120376801"
+     "0560056939935696678829394884407208311246423715319737062188883946712432742638151109800623047059726541"
+     "4760425028844190753411712314407369565552704136185816752553422931491199736229692398581524176781648121"
+     "12068608.000000"},
+
+    {"infinity", std::numeric_limits<double>::infinity(), "inf"},
+    {"negative infinity", -std::numeric_limits<double>::infinity(), "-inf"},
+    {"quiet NaN", std::numeric_limits<double>::quiet_NaN(), "nan"},
+    {"NaN with the sign bit", from_bits(0xfff8'0000'0000'0000), "nan"},
+    {"signalling NaN payload", from_bits(0x7ff0'0000'0000'0001), "nan"},
+    {"negative NaN, all payload bits", from_bits(0xffff'ffff'ffff'ffff), "nan"},
+};
+
+TEST(FormatAmount, FixedCases) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(ours(c.value), c.expected) << c.what << ": " << describe(c.value);
+    // The table itself is checked against the C library, so a wrong
+    // expectation cannot hide a wrong result.
+    EXPECT_EQ(libc(c.value), c.expected) << "table entry disagrees with libc: " << c.what;
+  }
+}
+
+TEST(FormatAmount, LongestTextFillsTheRoomExactly) {
+  EXPECT_EQ(ours(-DBL_MAX).size(), kMaxAmountChars);
+}
+
+// Every bit pattern: uniform over the binades, so the tiny, the huge and the
+// subnormal are all well represented, and NaN payloads of both signs.
+TEST(FormatAmount, RandomBitPatternsMatchLibc) {
+  std::mt19937_64 random(seed());
+  OracleCheck oracle;
+  const std::uint64_t count = sample_count(100000);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (!oracle.check(from_bits(random()))) return;
+  }
+}
+
+// The binades where the decimals matter (from below 10^-6 to beyond 2^64):
+// random significands under exponents from 2^-30 to 2^70.
+TEST(FormatAmount, RandomAmountsWhereDecimalsMatterMatchLibc) {
+  std::mt19937_64 random(seed() + 1);
+  std::uniform_int_distribution<int> exponent(-30, 70);
+  OracleCheck oracle;
+  const std::uint64_t count = sample_count(100000);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t sign = (random() & 1) << 63;
+    const auto biased = static_cast<std::uint64_t>(1023 + exponent(random));
+    const std::uint64_t stored = random() & ((std::uint64_t{1} << 52) - 1);
+    if (!oracle.check(from_bits(sign | biased << 52 | stored))) return;
+  }
+}
+
+// Near the six-decimal halfway points, where a formatter that rounds once too
+// often or compares the remainder wrongly goes wrong: the double nearest to
+// N.dddddd5 and its neighbours a few ulps either side, for integer parts of
+// every size up to 2^53.
+TEST(FormatAmount, NearHalfwayPointsMatchLibc) {
+  std::mt19937_64 random(seed() + 2);
+  std::uniform_int_distribution<int> integer_bits(0, 53);
+  OracleCheck oracle;
+  const std::uint64_t count = sample_count(20000);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const int bits = integer_bits(random);
+    const std::uint64_t integer = bits == 0 ? 0 : random() >> (64 - bits);
+    const auto micros = static_cast<unsigned>(random() % 1000000);
+    char decimal[64];
+    std::snprintf(decimal, sizeof decimal, "%s%llu.%06u5", (random() & 1) != 0 ? "-" : "",
+                  static_cast<unsigned long long>(integer), micros);
+    const double nearest = std::strtod(decimal, nullptr);
+    double below = nearest;
+    double above = nearest;
+    if (!oracle.check(nearest)) return;
+    for (int ulps = 0; ulps < 3; ++ulps) {
+      below = std::nextafter(below, -INFINITY);
+      above = std::nextafter(above, INFINITY);
+      if (!oracle.check(below) || !oracle.check(above)) return;
+    }
+  }
+}
+
+// Exact ties: odd multiples of 2^-7 with random integer parts up to 2^46
+// (the most that leaves the 2^-7 bit inside 53 bits).
+TEST(FormatAmount, ExactTiesRoundToEvenLikeLibc) {
+  std::mt19937_64 random(seed() + 3);
+  std::uniform_int_distribution<int> significant_bits(1, 53);
+  OracleCheck oracle;
+  const std::uint64_t count = sample_count(50000);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const int bits = significant_bits(random);
+    const std::uint64_t odd = (random() >> (64 - bits)) | 1;
+    const double tie = std::ldexp(static_cast<double>(odd), -7);  // exact: odd < 2^53
+    if (!oracle.check((random() & 1) != 0 ? -tie : tie)) return;
+  }
+}
+
+}  // namespace
+}  // namespace tradecalc
