@@ -1,1 +1,287 @@
+// The "%d" and "%f" conversions on their own: for each input, what is stored
+// (to the bit, with the sign of zero), how the conversion ends, and what stays
+// unread. Every case runs with the input arriving whole and arriving one,
+// two and three bytes per refill, so refills fall inside numbers, signs,
+// exponents and runs of whitespace; the results must not depend on it.
 #include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "dialogue/number_scan.h"
+#include "float_check.h"
+#include "memory_input.h"
+
+namespace tradecalc {
+namespace {
+
+using test::consumed;
+using test::MemoryInput;
+using test::same_float;
+using test::unread;
+
+constexpr std::size_t kBlockSizes[] = {test::kWholeBlock, 1, 2, 3};
+constexpr std::int32_t kIntSentinel = -12345;
+constexpr float kFloatSentinel = -99.25f;
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+const char* status_name(ScanStatus status) {
+  switch (status) {
+    case ScanStatus::stored: return "stored";
+    case ScanStatus::failed: return "failed";
+    case ScanStatus::ended: return "ended";
+  }
+  return "?";
+}
+
+std::size_t leading_whitespace(const std::string& text) {
+  std::size_t count = 0;
+  while (count < text.size() && is_blank(static_cast<unsigned char>(text[count]))) ++count;
+  return count;
+}
+
+// What a conversion took apart from the whitespace it skipped first: this is
+// what `taken` must count, since the dialogue tells progress from it.
+void expect_taken_is_progress(const MemoryInput& memory, const std::string& input) {
+  const std::size_t all = consumed(memory);
+  const std::size_t skipped = std::min(all, leading_whitespace(input));
+  EXPECT_EQ(memory.input.taken, all - skipped) << "consumed " << all;
+}
+
+std::string shown(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// ---- "%d" -------------------------------------------------------------------
+
+struct IntCase {
+  const char* input;
+  ScanStatus status;
+  std::int32_t value;  // when stored; otherwise the field keeps its old value
+  const char* unread;
+};
+
+const IntCase kIntCases[] = {
+    {"  \n\n  12abc\n", ScanStatus::stored, 12, "abc\n"},
+    {"+2", ScanStatus::stored, 2, ""},
+    {"007\n", ScanStatus::stored, 7, "\n"},
+    {"-0", ScanStatus::stored, 0, ""},
+    {"-17 ", ScanStatus::stored, -17, " "},
+    {"0x1", ScanStatus::stored, 0, "x1"},
+    {"1.5", ScanStatus::stored, 1, ".5"},
+    {"12", ScanStatus::stored, 12, ""},
+    {"\t\v\f\r 3", ScanStatus::stored, 3, ""},
+    // A sign stays taken when no digit follows it.
+    {"- 1", ScanStatus::failed, kIntSentinel, " 1"},
+    {"-x", ScanStatus::failed, kIntSentinel, "x"},
+    {"+-1", ScanStatus::failed, kIntSentinel, "-1"},
+    {"-", ScanStatus::ended, kIntSentinel, ""},
+    {"abc", ScanStatus::failed, kIntSentinel, "abc"},
+    {"  .5", ScanStatus::failed, kIntSentinel, ".5"},
+    {"\xA3\xAC" "1", ScanStatus::failed, kIntSentinel, "\xA3\xAC" "1"},
+    {"", ScanStatus::ended, kIntSentinel, ""},
+    {"   \n", ScanStatus::ended, kIntSentinel, ""},
+    // The 32-bit limits, and saturation beyond them: every digit is taken.
+    {"2147483647", ScanStatus::stored, kIntMax, ""},
+    {"2147483648", ScanStatus::stored, kIntMax, ""},
+    {"-2147483648", ScanStatus::stored, kIntMin, ""},
+    {"-2147483649", ScanStatus::stored, kIntMin, ""},
+    {"4294967297", ScanStatus::stored, kIntMax, ""},  // wrapping would give 1: Shanghai
+    {"4294967296x", ScanStatus::stored, kIntMax, "x"},
+    {"-4294967295", ScanStatus::stored, kIntMin, ""},  // wrapping would give 1
+    {"99999999999999999999", ScanStatus::stored, kIntMax, ""},
+    {"-99999999999999999999,", ScanStatus::stored, kIntMin, ","},
+    // Leading zeros do not count towards the range.
+    {"0000000000000000000000000042", ScanStatus::stored, 42, ""},
+    {"-0000000000000000000002147483648", ScanStatus::stored, kIntMin, ""},
+    {"+0000000000000000000002147483647", ScanStatus::stored, kIntMax, ""},
+};
+
+class IntScan : public testing::TestWithParam<IntCase> {};
+
+TEST_P(IntScan, StoresTakesAndLeaves) {
+  const IntCase& c = GetParam();
+  for (const std::size_t block : kBlockSizes) {
+    SCOPED_TRACE("input \"" + shown(c.input) + "\", block " + std::to_string(block));
+    MemoryInput memory(c.input, block);
+    std::int32_t value = kIntSentinel;
+    const ScanStatus status = scan_int(memory.input, value);
+    EXPECT_STREQ(status_name(c.status), status_name(status));
+    EXPECT_EQ(c.value, value);
+    EXPECT_EQ(shown(c.unread), shown(unread(memory)));
+    expect_taken_is_progress(memory, c.input);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IntScan, testing::ValuesIn(kIntCases));
+
+TEST(IntScanSequence, SignThenBlankFailsAndTheNextReadTakesTheNumber) {
+  MemoryInput memory("- 1\n");
+  std::int32_t value = 5;
+  EXPECT_EQ(ScanStatus::failed, scan_int(memory.input, value));
+  EXPECT_EQ(5, value);
+  EXPECT_EQ(1u, memory.input.taken);  // the sign: progress, so no line is dropped
+  EXPECT_EQ(ScanStatus::stored, scan_int(memory.input, value));
+  EXPECT_EQ(1, value);
+  EXPECT_EQ("\n", unread(memory));
+}
+
+TEST(IntScanSequence, AFailureAfterWhitespaceOnlyCountsNoProgress) {
+  MemoryInput memory(" \n\t abc", 1);
+  std::int32_t value = 5;
+  EXPECT_EQ(ScanStatus::failed, scan_int(memory.input, value));
+  EXPECT_EQ(0u, memory.input.taken);
+  EXPECT_EQ(4u, consumed(memory));
+  // Nothing more is taken by trying again.
+  EXPECT_EQ(ScanStatus::failed, scan_int(memory.input, value));
+  EXPECT_EQ(0u, memory.input.taken);
+  EXPECT_EQ("abc", unread(memory));
+}
+
+// ---- "%f" -------------------------------------------------------------------
+
+struct FloatCase {
+  const char* input;
+  ScanStatus status;
+  float value;  // when stored; otherwise the field keeps its old value
+  const char* unread;
+};
+
+// 1 + 2^-24, the point halfway between 1 and the next float, written out in
+// full, and the same followed by many zeros and a final 1: beyond any digit
+// budget, that 1 alone decides to round up.
+#define HALFWAY_AFTER_1 "1.000000059604644775390625"
+#define ZEROS_50 "00000000000000000000000000000000000000000000000000"
+#define ZEROS_200 ZEROS_50 ZEROS_50 ZEROS_50 ZEROS_50
+
+const FloatCase kFloatCases[] = {
+    {"7.04", ScanStatus::stored, 7.03999996185302734375f, ""},
+    {"  \n 7.04\n", ScanStatus::stored, 7.03999996185302734375f, "\n"},
+    {"1.5", ScanStatus::stored, 1.5f, ""},
+    {".5", ScanStatus::stored, 0.5f, ""},
+    {"5.", ScanStatus::stored, 5.0f, ""},
+    {"5.,", ScanStatus::stored, 5.0f, ","},
+    {"-.5e1", ScanStatus::stored, -5.0f, ""},
+    {"+.5", ScanStatus::stored, 0.5f, ""},
+    {"1e5", ScanStatus::stored, 100000.0f, ""},
+    {"1E+2x", ScanStatus::stored, 100.0f, "x"},
+    {"25e-2", ScanStatus::stored, 0.25f, ""},
+    {"1e5.5", ScanStatus::stored, 100000.0f, ".5"},
+    {"1.5.3", ScanStatus::stored, 1.5f, ".3"},
+    {"007.50", ScanStatus::stored, 7.5f, ""},
+    {"1000.00001", ScanStatus::stored, 1000.0f, ""},
+    {"1000.00006103515625", ScanStatus::stored, 1000.00006103515625f, ""},
+    {"7.04\xA3\xAC", ScanStatus::stored, 7.03999996185302734375f, "\xA3\xAC"},
+    // Zeros keep their sign.
+    {"-0", ScanStatus::stored, -0.0f, ""},
+    {"-0.000e7", ScanStatus::stored, -0.0f, ""},
+    {"0.0", ScanStatus::stored, 0.0f, ""},
+    {"-1e-99999999999999999999", ScanStatus::stored, -0.0f, ""},
+    {"1e-46", ScanStatus::stored, 0.0f, ""},
+    // Beyond the float range: an infinity of the number's sign.
+    {"1e39", ScanStatus::stored, kInf, ""},
+    {"-1e99999999999999999999", ScanStatus::stored, -kInf, ""},
+    {"0e99999999999999999999", ScanStatus::stored, 0.0f, ""},
+    {"340282356779733661637539395458142568447", ScanStatus::stored, FLT_MAX, ""},
+    {"340282356779733661637539395458142568448", ScanStatus::stored, kInf, ""},  // halfway: to even
+    // Many digits: leading zeros, and digits past any budget.
+    {"0." ZEROS_200 "1e201", ScanStatus::stored, 1.0f, ""},
+    {"1" ZEROS_200 "e-200", ScanStatus::stored, 1.0f, ""},
+    {HALFWAY_AFTER_1, ScanStatus::stored, 1.0f, ""},
+    {HALFWAY_AFTER_1 ZEROS_200, ScanStatus::stored, 1.0f, ""},
+    {HALFWAY_AFTER_1 ZEROS_200 "1", ScanStatus::stored, 1.0f + 0x1p-23f, ""},
+    {"1.00000005960464477539062499999999999999999999", ScanStatus::stored, 1.0f, ""},
+    // No digit before the exponent: nothing stored; a sign or "." stays taken.
+    {"e5", ScanStatus::failed, kFloatSentinel, "e5"},
+    {".", ScanStatus::ended, kFloatSentinel, ""},
+    {".x", ScanStatus::failed, kFloatSentinel, "x"},
+    {"-.e1", ScanStatus::failed, kFloatSentinel, "e1"},
+    {"-x", ScanStatus::failed, kFloatSentinel, "x"},
+    {"--1", ScanStatus::failed, kFloatSentinel, "-1"},
+    {"+", ScanStatus::ended, kFloatSentinel, ""},
+    {"", ScanStatus::ended, kFloatSentinel, ""},
+    {"   \n", ScanStatus::ended, kFloatSentinel, ""},
+    {",7", ScanStatus::failed, kFloatSentinel, ",7"},
+    // An exponent letter without a digit fails, with what it took staying taken.
+    {"1e+x", ScanStatus::failed, kFloatSentinel, "x"},
+    {"1ex", ScanStatus::failed, kFloatSentinel, "x"},
+    {"1e,2", ScanStatus::failed, kFloatSentinel, ",2"},
+    {"1e", ScanStatus::ended, kFloatSentinel, ""},
+    {"1e-", ScanStatus::ended, kFloatSentinel, ""},
+    // Not numbers here: hexadecimal, infinity, not-a-number.
+    {"0x1p3", ScanStatus::stored, 0.0f, "x1p3"},
+    {"inf", ScanStatus::failed, kFloatSentinel, "inf"},
+    {"-inf", ScanStatus::failed, kFloatSentinel, "inf"},
+    {"nan", ScanStatus::failed, kFloatSentinel, "nan"},
+    {"INFINITY", ScanStatus::failed, kFloatSentinel, "INFINITY"},
+};
+
+class FloatScan : public testing::TestWithParam<FloatCase> {};
+
+TEST_P(FloatScan, StoresTakesAndLeaves) {
+  const FloatCase& c = GetParam();
+  for (const std::size_t block : kBlockSizes) {
+    SCOPED_TRACE("input \"" + shown(c.input) + "\", block " + std::to_string(block));
+    MemoryInput memory(c.input, block);
+    float value = kFloatSentinel;
+    const ScanStatus status = scan_float(memory.input, value);
+    EXPECT_STREQ(status_name(c.status), status_name(status));
+    EXPECT_TRUE(same_float(c.value, value));
+    EXPECT_EQ(shown(c.unread), shown(unread(memory)));
+    expect_taken_is_progress(memory, c.input);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FloatScan, testing::ValuesIn(kFloatCases));
+
+TEST(FloatScanLong, AHundredThousandDigitsAreReadExactly) {
+  // A count just above the halfway point between 1 and the next float, the
+  // deciding digit a hundred thousand places in; read one byte per refill.
+  const std::string input = HALFWAY_AFTER_1 + std::string(100000, '0') + "1\n";
+  MemoryInput memory(input, 1);
+  float value = 0;
+  EXPECT_EQ(ScanStatus::stored, scan_float(memory.input, value));
+  EXPECT_TRUE(same_float(1.0f + 0x1p-23f, value));
+  EXPECT_EQ("\n", unread(memory));
+  EXPECT_EQ(input.size() - 1, memory.input.taken);
+}
+
+TEST(FloatScanLong, ALongExponentIsTakenWhole) {
+  const std::string input = "1e-" + std::string(5000, '9') + ",";
+  MemoryInput memory(input, 3);
+  float value = 1;
+  EXPECT_EQ(ScanStatus::stored, scan_float(memory.input, value));
+  EXPECT_TRUE(same_float(0.0f, value));
+  EXPECT_EQ(",", unread(memory));
+}
+
+TEST(ReadFailure, ActsAsTheEndOfTheInput) {
+  MemoryInput memory("12", 1, /*fail=*/true);
+  std::int32_t value = 0;
+  EXPECT_EQ(ScanStatus::stored, scan_int(memory.input, value));
+  EXPECT_EQ(12, value);
+  EXPECT_TRUE(memory.input.failed);
+  EXPECT_EQ(ScanStatus::ended, scan_int(memory.input, value));
+  // Once ended the source is not asked again.
+  const int refills = memory.refills;
+  EXPECT_EQ(ScanStatus::ended, scan_int(memory.input, value));
+  EXPECT_EQ(refills, memory.refills);
+}
+
+}  // namespace
+}  // namespace tradecalc
