@@ -1,21 +1,164 @@
-// PLACEHOLDER until the integer converter lands: goes through strtof.
+// The decimal-to-float conversion: a quick range check, a fast path with one
+// or two 64-bit products for numbers of up to 19 digits, and an exact
+// big-integer path for whatever the fast path cannot decide.
 #include "dialogue/decimal_to_float.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <bit>
+#include <cstdint>
+
+#include "dialogue/big_integer.h"
+#include "dialogue/powers_of_ten.h"
+#include "dialogue/round_to_float.h"
 
 namespace tradecalc {
+namespace {
+
+// With the decimal point placed before the first digit, the value is
+// 0.d1d2... × 10^point, which lies in [10^(point - 1), 10^point).
+// 10^39 > 2^128, so from point 40 on every value is an infinity; 10^-46 is
+// below 2^-150 (half the smallest subnormal, about 7.0e-46), so up to point
+// -46 every value rounds to zero.
+constexpr std::int64_t kMaxFinitePoint = 39;
+constexpr std::int64_t kMinNonZeroPoint = -45;
+
+// 10^19 - 1 < 2^64: nineteen digits always fit in 64 bits.
+constexpr int kFastDigits = 19;
+
+// The 128-bit product of two 64-bit numbers from 32-bit halves, since 32-bit
+// targets have no 128-bit integer type.
+struct Product128 {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+inline Product128 multiply_64(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
+  const std::uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
+  const std::uint64_t low_low = a_low * b_low;
+  const std::uint64_t low_high = a_low * b_high;
+  const std::uint64_t high_low = a_high * b_low;
+  const std::uint64_t high_high = a_high * b_high;
+  // Sums of three 32-bit quantities fit easily in 64 bits.
+  const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
+  return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
+          (middle << 32) | (low_low & 0xFFFFFFFFu)};
+}
+
+// w × 10^e (w > 0, e within the table) as (high + t) × 2^exponent with
+// 0 <= t < 2, where `low_nonzero` says whether t >= something positive: the
+// product of w, shifted to fill 64 bits, with the cut mantissa of 10^e falls
+// short of the true value by less than one unit of its low word, so
+// t = low / 2^64 + (less than 1).
+struct ScaledProduct {
+  std::uint64_t high;
+  bool low_nonzero;
+  int exponent;
+};
+
+inline ScaledProduct scaled_product(std::uint64_t w, int e) {
+  const int shift = std::countl_zero(w);
+  const TruncatedPowerOfTen& power = kTruncatedPowersOfTen[static_cast<unsigned>(e - kMinTableExponent)];
+  const Product128 product = multiply_64(w << shift, power.mantissa);
+  return {product.high, product.low != 0, 64 + power.binary_exponent - shift};
+}
+
+// The fast path for w × 10^e (w > 0, w < 10^19), plus something strictly
+// below 10^e when `inexact`. The value lies between two bounds computed from
+// 64-bit products; rounding is monotone, so when both bounds round to the
+// same float, so does the value. Returns false when they differ (a value
+// within about 2^-38 of its float's unit from a rounding boundary, or an
+// exact tie for the big-integer path to settle).
+inline bool fast_bits(std::uint64_t w, int e, bool inexact, std::uint32_t& bits) {
+  const ScaledProduct lower = scaled_product(w, e);
+  const std::uint32_t lower_bits = round_to_float_bits(lower.high, lower.exponent, lower.low_nonzero);
+  if (!inexact && e >= 0 && e <= kMaxExactTableExponent) {
+    // The mantissa of 10^e is exact, so the product is the value itself.
+    bits = lower_bits;
+    return true;
+  }
+  // An upper bound: (high + 2) × 2^exponent, for w + 1 when digits were cut.
+  const ScaledProduct upper = inexact ? scaled_product(w + 1, e) : lower;
+  if (upper.high > UINT64_MAX - 2) return false;
+  bits = lower_bits;
+  return round_to_float_bits(upper.high + 2, upper.exponent, false) == lower_bits;
+}
+
+// The exact path. With M = 2 × digits + (1 if a non-zero digit was dropped),
+// the value is M × 10^e / 2 on the same side of every halfway point between
+// floats as the decimal itself (see kMaxSignificantDigits), so rounding
+// M × 10^e / 2 exactly gives the right float.
+//
+// Size bound: M < 2 × 10^128 has at most 427 bits. For e >= 0 the value is
+// below 10^39, so M × 5^e = 2 × value / 2^e < 2^131. For e < 0, k = -e is at
+// most 45 + 128 = 173 and 5^k has at most 402 bits; the numerator is scaled
+// to 25 + bits(5^k) <= 427 bits or the denominator to bits(M) - 25 < 402 bits,
+// and the division shifts the denominator up by 25 more: 427 bits at most,
+// within the 448 of a BigInteger.
+std::uint32_t exact_bits(const DecimalDigits& decimal, int first, int e) {
+  // M from the digits, nine at a time (10^9 < 2^32).
+  BigInteger m;
+  int i = first;
+  while (i < decimal.count) {
+    std::uint32_t chunk = 0, scale = 1;
+    for (int end = i + 9 < decimal.count ? i + 9 : decimal.count; i < end; ++i) {
+      chunk = chunk * 10 + decimal.digits[i];
+      scale *= 10;
+    }
+    multiply_add(m, scale, chunk);
+  }
+  multiply_add(m, 2, decimal.dropped_nonzero ? 1 : 0);
+
+  if (e >= 0) {
+    multiply_by_power_of_five(m, e);  // value = m × 2^(e - 1)
+    const int bits = bit_length(m);
+    if (bits <= 64) return round_to_float_bits(bits_from(m, 0), e - 1, false);
+    return round_to_float_bits(bits_from(m, bits - 64), e - 1 + bits - 64,
+                               any_bit_below(m, bits - 64));
+  }
+  // value = m / (5^k × 2^(k + 1)). Scale so that the quotient q of
+  // m × 2^s / 5^k lies in (2^24, 2^26): 24 bits, a rounding bit and at most
+  // one more; the remainder decides the sticky bit.
+  const int k = -e;
+  BigInteger five = big_integer_from(1);
+  multiply_by_power_of_five(five, k);
+  const int s = 25 + bit_length(five) - bit_length(m);
+  if (s >= 0) {
+    shift_left(m, s);
+  } else {
+    shift_left(five, -s);
+  }
+  const std::uint32_t q = divide_short(m, five, 26);
+  return round_to_float_bits(q, -s - k - 1, !is_zero(m));
+}
+
+std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
+  // Leading zeros are never kept, but skipping them costs one test.
+  int first = 0;
+  while (first < decimal.count && decimal.digits[first] == 0) ++first;
+  if (first == decimal.count) return 0;
+  const int count = decimal.count - first;
+  const std::int64_t point = count + decimal.exponent;  // |exponent| <= 2^62: no overflow
+  if (point > kMaxFinitePoint) return kFloatInfinityBits;
+  if (point < kMinNonZeroPoint) return 0;
+  // Here -173 <= e <= 38.
+  const int e = static_cast<int>(decimal.exponent);
+
+  const int fast_count = count < kFastDigits ? count : kFastDigits;
+  std::uint64_t w = 0;
+  for (int i = first; i < first + fast_count; ++i) w = w * 10 + decimal.digits[i];
+  bool inexact = decimal.dropped_nonzero;
+  for (int i = first + fast_count; i < decimal.count && !inexact; ++i) inexact = decimal.digits[i] != 0;
+  std::uint32_t bits = 0;
+  if (fast_bits(w, e + (count - fast_count), inexact, bits)) return bits;
+  return exact_bits(decimal, first, e);
+}
+
+}  // namespace
 
 float decimal_to_float(const DecimalDigits& decimal) {
-  char text[kMaxSignificantDigits + 40];
-  int n = 0;
-  text[n++] = decimal.negative ? '-' : '+';
-  text[n++] = '0';
-  for (int i = 0; i < decimal.count; ++i) text[n++] = static_cast<char>('0' + decimal.digits[i]);
-  std::int64_t exponent = decimal.exponent;
-  if (decimal.dropped_nonzero) text[n++] = '1', --exponent;
-  std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "e%lld", static_cast<long long>(exponent));
-  return std::strtof(text, nullptr);
+  std::uint32_t bits = magnitude_bits(decimal);
+  if (decimal.negative) bits |= 0x80000000u;
+  return std::bit_cast<float>(bits);
 }
 
 }  // namespace tradecalc

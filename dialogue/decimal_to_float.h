@@ -8,9 +8,12 @@ namespace tradecalc {
 // How many significant digits a decimal needs to keep so that rounding to
 // float is decided by them and a sticky flag. Every point halfway between two
 // floats is an odd multiple of 2^-150 below 2^128, whose exact decimal
-// expansion has at most 112 significant digits (the worst is near 2^-126,
-// (2^25 - 1) × 2^-150, with 5^150 × 2^25 ≈ 10^112). A number cut to 128
-// digits plus "something non-zero was dropped" therefore lies on the same side
+// expansion has at most 113 significant digits (the worst is just below
+// 2^-125: (2^25 - 1) × 2^-150 = (2^25 - 1) × 5^150 × 10^-150, an odd number
+// of 113 digits times a power of ten). A number cut to 128 digits plus
+// "something non-zero was dropped" lies strictly between two consecutive
+// numbers of 128 digits; a halfway point strictly between them would need more
+// than 128 digits, so every number in that open interval lies on the same side
 // of every halfway point as the number itself.
 inline constexpr int kMaxSignificantDigits = 128;
 
@@ -29,8 +32,11 @@ struct DecimalDigits {
 // The float nearest to `decimal`, ties to even, including subnormals; a
 // magnitude at or beyond the float range's rounding limit becomes an infinity
 // of the number's sign, and a zero or a magnitude rounding to zero keeps the
-// sign. Integer arithmetic only, so the result is the same on every target
-// whatever its floating-point unit does.
+// sign. With `dropped_nonzero` and fewer digits than the budget, the value is
+// only known to lie in an open interval one unit of the last digit wide; the
+// result is then the rounding of a number inside it (the midpoint).
+// Integer arithmetic only, so the result is the same on every target
+// whatever its floating-point unit does; no allocation.
 float decimal_to_float(const DecimalDigits& decimal);
 
 }  // namespace tradecalc
