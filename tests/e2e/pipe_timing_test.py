@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Output timing through pipes, as another program driving the calculator sees it.
+
+1. Talking to it line by line: each text must have arrived before we answer
+   (the program flushes before it waits), nothing more comes while it waits,
+   and closing its input ends it promptly with status 0.
+2. A file of 2000 passes at hand: output goes out in large blocks, not one
+   system call per text (counted with strace when it is installed and
+   allowed to trace; skipped otherwise).
+
+    pipe_timing_test.py --program PATH
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import model  # noqa: E402  (the texts in GBK)
+
+WAIT_SECONDS = 10   # for text that must come; generous for a loaded machine
+QUIET_SECONDS = 0.3  # for text that must not come
+
+
+def read_until(fd, expected, seconds=WAIT_SECONDS):
+    """Reads from fd until exactly `expected` has arrived; fails on anything
+    else or on timeout."""
+    got = b""
+    deadline = time.monotonic() + seconds
+    while len(got) < len(expected):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise AssertionError("waited %.0f s for %r, got %r" % (seconds, expected[len(got):], got))
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            raise AssertionError("output ended after %r, expected %r" % (got, expected))
+        got += chunk
+        if not expected.startswith(got):
+            raise AssertionError("expected %r, got %r" % (expected, got))
+
+
+def assert_quiet(fd):
+    if select.select([fd], [], [], QUIET_SECONDS)[0]:
+        raise AssertionError("unexpected output while waiting for input: %r" % os.read(fd, 65536))
+
+
+def results(buy, sell, profit):
+    return b"".join(label + amount + b"\n" for label, amount in zip(model.RESULT_LABELS, (buy, sell, profit)))
+
+
+def conversation(program):
+    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    out = child.stdout.fileno()
+    try:
+        read_until(out, model.PROMPT)
+        assert_quiet(out)
+        steps = [
+            (b"1\n", model.BANNER),
+            (b"7.04,7.25,1000\n", results(b"7072.679961", b"7216.375000", b"143.695039") + model.PROMPT),
+            (b"abc\n", model.BANNER),  # junk dropped; the market stays Shanghai
+            (b"7.04,7.25\n", results(b"7072.679961", b"7216.375000", b"143.695039") + model.PROMPT),
+            (b"2 7.04,7.25,1000\n", model.BANNER + results(b"7071.679962", b"7217.375000", b"145.695038")
+             + model.PROMPT),
+        ]
+        for answer, reply in steps:
+            child.stdin.write(answer)
+            child.stdin.flush()
+            read_until(out, reply)
+            assert_quiet(out)
+        child.stdin.close()
+        status = child.wait(timeout=WAIT_SECONDS)
+        rest = child.stdout.read()
+        assert rest == b"", "output after the end of input: %r" % rest
+        assert status == 0, "exit status %d" % status
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+
+
+def write_calls(program):
+    strace = shutil.which("strace")
+    if not strace:
+        return "skipped: strace is not installed"
+    passes = 2000
+    with tempfile.TemporaryDirectory() as directory:
+        source = os.path.join(directory, "in")
+        log = os.path.join(directory, "trace")
+        with open(source, "wb") as f:
+            f.write(b"1\n7.04,7.25,1000\n2\n7.04,7.25,999\n" * (passes // 2))
+        with open(source, "rb") as stdin:
+            done = subprocess.run([strace, "-f", "-e", "trace=write", "-o", log, program], stdin=stdin,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        if done.returncode != 0 and not os.path.exists(log):
+            return "skipped: strace cannot trace here (%s)" % done.stderr.decode(errors="replace").strip()
+        writes = len(re.findall(r"\bwrite\(1,", open(log).read()))
+    assert done.returncode == 0, "exit status %d under strace" % done.returncode
+    texts = 3 * passes + 1
+    # Blocks of a few kilobytes at the least; one write per text would be 6001.
+    limit = len(done.stdout) // 4096 + 2
+    assert 0 < writes <= limit, "%d writes for %d texts (%d bytes); at most %d expected" % (
+        writes, texts, len(done.stdout), limit)
+    return "%d writes for %d texts" % (writes, texts)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    args = parser.parse_args()
+    conversation(args.program)
+    print("conversation through pipes: ok")
+    print("output blocks:", write_calls(args.program))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
