@@ -20,30 +20,44 @@ bool take_sign(ConsoleInput& input) {
   return c == '-';
 }
 
-// Adds one mantissa digit. Leading zeros take no space; past the budget only
-// whether a dropped digit was non-zero is kept.
-inline void add_digit(DecimalDigits& decimal, int digit, bool after_point) {
-  if (decimal.count == 0 && digit == 0) {
-    if (after_point) --decimal.exponent;
-    return;
-  }
-  if (decimal.count < kMaxSignificantDigits) {
-    decimal.digits[decimal.count++] = static_cast<unsigned char>(digit);
-    if (after_point) --decimal.exponent;
-  } else {
-    decimal.dropped_nonzero |= digit != 0;
-    if (!after_point) ++decimal.exponent;
-  }
-}
-
-// Takes digits as long as they come; false if there was none.
+// Takes digits as long as they come and adds them to `decimal`; false if
+// there was none. Leading zeros take no space; past the budget only whether a
+// dropped digit was non-zero is kept. Each digit moves the exponent by one
+// unless its place is already counted: a kept or skipped digit after the
+// point lowers it, a dropped digit before the point raises it.
+//
+// Works on the buffered bytes a block at a time, with the fields in locals:
+// a store into the digit array may alias anything, and going byte by byte
+// through peek_byte() and take_byte() would reload them all for every digit.
 bool take_digits(ConsoleInput& input, DecimalDigits& decimal, bool after_point) {
+  int count = decimal.count;
+  bool dropped_nonzero = decimal.dropped_nonzero;
+  std::int64_t moved = 0;  // how far the exponent moves
   bool any = false;
-  for (int c = peek_byte(input); is_digit(c); c = peek_byte(input)) {
-    take_byte(input);
-    add_digit(decimal, c - '0', after_point);
-    any = true;
+  for (;;) {
+    if (input.next == input.end && !refill(input)) break;
+    const unsigned char* const first = input.next;
+    const unsigned char* const end = input.end;
+    const unsigned char* c = first;
+    for (; c != end; ++c) {
+      const auto digit = static_cast<unsigned char>(*c - '0');
+      if (digit > 9) break;
+      if (count < kMaxSignificantDigits) {
+        if (count != 0 || digit != 0) decimal.digits[count++] = digit;
+        moved -= after_point;
+      } else {
+        dropped_nonzero |= digit != 0;
+        moved += !after_point;
+      }
+    }
+    input.next = c;
+    input.taken += static_cast<std::uint64_t>(c - first);
+    any |= c != first;
+    if (c != end) break;
   }
+  decimal.count = count;
+  decimal.dropped_nonzero = dropped_nonzero;
+  decimal.exponent += moved;
   return any;
 }
 
