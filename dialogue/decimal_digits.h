@@ -33,10 +33,11 @@ inline void write_fixed_digits(std::uint32_t value, std::size_t width, char* tex
 
 // How many decimal digits `value` has; 1 for 0.
 inline std::size_t count_digits(std::uint32_t value) {
+  // Comparisons instead of divisions: amounts mostly have few digits.
   std::size_t digits = 1;
-  while (value >= 10) {
-    value /= 10;
+  for (std::uint32_t power = 10; value >= power; power *= 10) {
     ++digits;
+    if (power == 1000000000) break;  // 10^10 does not fit in 32 bits
   }
   return digits;
 }
