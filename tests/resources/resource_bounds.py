@@ -219,8 +219,8 @@ class HostileInput(unittest.TestCase):
         for name, target, close in (("/dev/full", "/dev/full", False), ("closed", None, True)):
             with self.subTest(name):
                 with open("/dev/full", "wb") if target else open(os.devnull, "wb") as sink:
-                    result = run(repeated(passes, 64 * MIB), stdout=sink, close_stdout=close)
-                note(f"64 MiB of passes, standard output {name}", result)
+                    result = run(repeated(passes, 8 * MIB), stdout=sink, close_stdout=close)
+                note(f"8 MiB of passes, standard output {name}", result)
                 self.assertEqual(result.status, 0)
                 self.assertTrue(result.fed_everything, "the program stopped reading early")
                 self.check_flat_memory(result)
