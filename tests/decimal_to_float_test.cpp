@@ -240,25 +240,24 @@ TEST(DecimalToFloat, ExtremeExponentsOfTheRecord) {
 // reaching past both ends of the float range.
 TEST(DecimalToFloat, AgreesWithStrtofOnRandomDecimals) {
   std::mt19937_64 random(20240611);
+  const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   std::string text;
   for (int n = 0; n < 200000; ++n) {
     text.clear();
-    if (random() % 4 == 0) text += '-';
-    const int length_class = static_cast<int>(random() % 10);
-    const std::size_t length = length_class < 6   ? 1 + random() % 9
-                               : length_class < 9 ? 1 + random() % 25
-                                                  : 1 + random() % 300;
-    const std::size_t zeros_before = random() % 3 == 0 ? random() % 5 : 0;
-    text.append(zeros_before, '0');
-    const std::size_t point = random() % (length + 1);
+    if (pick(4) == 0) text += '-';
+    const std::size_t length_class = pick(10);
+    const std::size_t length = 1 + (length_class < 6 ? pick(9) : length_class < 9 ? pick(25) : pick(300));
+    text.append(pick(3) == 0 ? pick(5) : 0, '0');
+    const std::size_t point = pick(length + 1);
     for (std::size_t i = 0; i < length; ++i) {
       if (i == point) text += '.';
-      // Runs of one digit make near-ties likely.
-      const std::uint64_t r = random() % 16;
+      // Extra zeros and nines make long runs of them, which put values next
+      // to ties and to the ends of binades.
+      const std::size_t r = pick(16);
       text += static_cast<char>('0' + (r < 10 ? r : r < 13 ? 0 : 9));
     }
-    if (random() % 2 == 0) {
-      const int exponent = static_cast<int>(random() % 100) - 60;
+    if (pick(2) == 0) {
+      const int exponent = static_cast<int>(pick(100)) - 60;
       text += 'e';
       text += std::to_string(exponent);
     }
