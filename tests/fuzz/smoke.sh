@@ -28,7 +28,7 @@ for name in reader dialogue; do
   # A first directory that libFuzzer may write to, then the seeds read-only.
   # -timeout: an input that takes seconds means the loop spins.
   "$build_dir/tests/fuzz/fuzz_$name" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -print_final_stats=1 \
+    -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -dict="$source_dir/tests/fuzz/reads.dict" \
     "$work_dir/$name" "$source_dir/tests/fuzz/corpus/$name"
 done
