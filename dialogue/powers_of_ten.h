@@ -60,6 +60,15 @@ inline constexpr std::array<TruncatedPowerOfTen, kMaxTableExponent - kMinTableEx
       return table;
     }();
 
+// The exact range: 5^27 has 63 bits, 5^28 has 66.
+static_assert([] {
+  BigInteger five = big_integer_from(1);
+  multiply_by_power_of_five(five, kMaxExactTableExponent);
+  const int exact_bits = bit_length(five);
+  multiply_by_power_of_five(five, 1);
+  return exact_bits <= 64 && bit_length(five) > 64;
+}());
+
 // Spot checks of the construction against values known by hand.
 static_assert(kTruncatedPowersOfTen[0 - kMinTableExponent].mantissa == std::uint64_t{1} << 63 &&
               kTruncatedPowersOfTen[0 - kMinTableExponent].binary_exponent == -63);

@@ -152,6 +152,10 @@ TEST(DecimalToFloat, EdgeCases) {
       {"tie plus a digit beyond the budget", "16777217." + zeros(200) + "1", 0x4B800001},
       {"tie less a digit beyond the budget", "16777216." + nines(200), 0x4B800000},
       {"tie with 128 digits then zeros", "16777217." + zeros(300), 0x4B800000},
+      // (2^24 + 1) × 2^60 ± 1: the tie hides in the top bits of a 26-digit
+      // integer and only its last bit decides.
+      {"large integer just above a tie", "19342814266755571402145793", 0x69800001},
+      {"large integer just below a tie", "19342814266755571402145791", 0x69800000},
       {"tie in the fraction", "1.00000005960464477539062500", 0x3F800000},
       {"tie in the fraction plus", "1.00000005960464477539062500" + zeros(150) + "1", 0x3F800001},
       // The bottom of the range: 2^-149 and half of it.
