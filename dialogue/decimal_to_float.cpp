@@ -44,11 +44,11 @@ inline Product128 multiply_64(std::uint64_t a, std::uint64_t b) {
           (middle << 32) | (low_low & 0xFFFFFFFFu)};
 }
 
-// w × 10^e (w > 0, e within the table) as (high + t) × 2^exponent with
-// 0 <= t < 2, where `low_nonzero` says whether t >= something positive: the
-// product of w, shifted to fill 64 bits, with the cut mantissa of 10^e falls
-// short of the true value by less than one unit of its low word, so
-// t = low / 2^64 + (less than 1).
+// w × 10^e (w > 0, e within the table) = (high + low / 2^64 + d) × 2^exponent
+// with 0 <= d < 1: the cut mantissa of 10^e is short of the true one by less
+// than 1, and w shifted to fill 64 bits is below 2^64, so the 128-bit product
+// is short by less than 2^64, one unit of `high`. Only whether `low` is zero
+// is kept.
 struct ScaledProduct {
   std::uint64_t high;
   bool low_nonzero;
@@ -65,9 +65,9 @@ inline ScaledProduct scaled_product(std::uint64_t w, int e) {
 // The fast path for w × 10^e (w > 0, w < 10^19), plus something strictly
 // below 10^e when `inexact`. The value lies between two bounds computed from
 // 64-bit products; rounding is monotone, so when both bounds round to the
-// same float, so does the value. Returns false when they differ (a value
-// within about 2^-38 of its float's unit from a rounding boundary, or an
-// exact tie for the big-integer path to settle).
+// same float, so does the value. Returns false when they differ: the value
+// is within two units of `high` (about 2^-38 of a float's last bit) of a
+// halfway point, possibly exactly on it, for the big-integer path to settle.
 inline bool fast_bits(std::uint64_t w, int e, bool inexact, std::uint32_t& bits) {
   const ScaledProduct lower = scaled_product(w, e);
   const std::uint32_t lower_bits = round_to_float_bits(lower.high, lower.exponent, lower.low_nonzero);

@@ -311,7 +311,7 @@ testing::AssertionResult round_trips(std::uint32_t bits) {
 
 // Every `stride`-th positive finite float, split over threads.
 void sweep_floats(std::uint32_t stride) {
-  const unsigned threads = std::max(1u, stride == 1 ? std::thread::hardware_concurrency() : 1u);
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> workers;
   std::vector<std::string> failures(threads);
   for (unsigned t = 0; t < threads; ++t) {
@@ -339,11 +339,13 @@ TEST(DecimalToFloat, FloatsAndMidpointsAtTheEdges) {
 }
 
 // A prime stride visits every binade and every low-bit pattern. Set
-// TRADECALC_EXHAUSTIVE_FLOATS=1 to check all 2^31 - 2^23 positive finite
-// floats instead (an hour or more of processor time, spread over the cores).
+// TRADECALC_FLOAT_SWEEP_STRIDE to a smaller stride for more: 257 takes about
+// 30 s of processor time, 1 checks all 2^31 - 2^23 positive finite floats
+// (about two hours of processor time, spread over the cores).
 TEST(DecimalToFloat, FloatsAndMidpointsSweep) {
-  const char* exhaustive = std::getenv("TRADECALC_EXHAUSTIVE_FLOATS");
-  sweep_floats(exhaustive != nullptr && exhaustive[0] == '1' ? 1 : 40009);
+  const char* stride = std::getenv("TRADECALC_FLOAT_SWEEP_STRIDE");
+  const unsigned long chosen = stride != nullptr ? std::strtoul(stride, nullptr, 10) : 0;
+  sweep_floats(chosen >= 1 && chosen <= 0x7F800000u ? static_cast<std::uint32_t>(chosen) : 40009);
 }
 
 }  // namespace
