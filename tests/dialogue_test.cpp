@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,9 @@ struct DialogueCase {
   std::string input;
   std::string output;
 };
+
+// Names the case in test listings (the case name) instead of dumping its bytes.
+void PrintTo(const DialogueCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.name)); }
 
 const std::vector<DialogueCase>& dialogue_cases() {
   using namespace std::string_literals;

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "dialogue/number_scan.h"
@@ -75,6 +76,9 @@ struct IntCase {
   std::int32_t value;  // when stored; otherwise the field keeps its old value
   const char* unread;
 };
+
+// Names the case in test listings (the input, quoted) instead of dumping its bytes.
+void PrintTo(const IntCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.input)); }
 
 const IntCase kIntCases[] = {
     {"  \n\n  12abc\n", ScanStatus::stored, 12, "abc\n"},
@@ -161,6 +165,9 @@ struct FloatCase {
   float value;  // when stored; otherwise the field keeps its old value
   const char* unread;
 };
+
+// Names the case in test listings (the input, quoted) instead of dumping its bytes.
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.input)); }
 
 // 1 + 2^-24, the point halfway between 1 and the next float, written out in
 // full, and the same followed by many zeros and a final 1: beyond any digit

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "dialogue/scan_fields.h"
@@ -35,6 +36,9 @@ struct TradeCase {
   TradeInput fields;  // after the read
   const char* unread;
 };
+
+// Names the case in test listings (the input, quoted) instead of dumping its bytes.
+void PrintTo(const TradeCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.input)); }
 
 const TradeCase kTradeCases[] = {
     {"7.04,7.25,1000", 3, {kP704, kP725, 1000.0f}, ""},
@@ -102,6 +106,9 @@ struct MarketCase {
   std::int32_t market;  // after the read
   const char* unread;
 };
+
+// Names the case in test listings (the input, quoted) instead of dumping its bytes.
+void PrintTo(const MarketCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.input)); }
 
 const MarketCase kMarketCases[] = {
     {"1\n", 1, 1, "\n"},

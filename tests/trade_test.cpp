@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "float_check.h"
@@ -36,6 +37,9 @@ struct PrintedCase {
   const char* sell_proceeds;
   const char* profit;
 };
+
+// Names the case in test listings (the case name) instead of dumping its bytes.
+void PrintTo(const PrintedCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.name)); }
 
 // The worked examples of the calculator, as they are printed.
 const PrintedCase kPrintedCases[] = {
@@ -122,6 +126,9 @@ struct ExactCase {
   double shenzhen_buy;
   double shenzhen_sell;
 };
+
+// Names the case in test listings (the case name) instead of dumping its bytes.
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.name)); }
 
 // Cases whose every step can be followed by hand with exact values.
 const ExactCase kExactCases[] = {

@@ -94,9 +94,13 @@ def write_calls(program):
         log = os.path.join(directory, "trace")
         with open(source, "wb") as f:
             f.write(b"1\n7.04,7.25,1000\n2\n7.04,7.25,999\n" * (passes // 2))
+        # LeakSanitizer cannot run under ptrace; a sanitized build is traced
+        # without it.
+        options = [o for o in os.environ.get("ASAN_OPTIONS", "").split(":") if o and not o.startswith("detect_leaks")]
+        environment = dict(os.environ, ASAN_OPTIONS=":".join(options + ["detect_leaks=0"]))
         with open(source, "rb") as stdin:
             done = subprocess.run([strace, "-f", "-e", "trace=write", "-o", log, program], stdin=stdin,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment, check=False)
         if done.returncode != 0 and not os.path.exists(log):
             return "skipped: strace cannot trace here (%s)" % done.stderr.decode(errors="replace").strip()
         writes = len(re.findall(r"\bwrite\(1,", open(log).read()))
