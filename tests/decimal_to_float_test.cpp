@@ -341,7 +341,7 @@ TEST(DecimalToFloat, FloatsAndMidpointsAtTheEdges) {
 // A prime stride visits every binade and every low-bit pattern. Set
 // TRADECALC_FLOAT_SWEEP_STRIDE to a smaller stride for more: 257 takes about
 // 30 s of processor time, 1 checks all 2^31 - 2^23 positive finite floats
-// (about two hours of processor time, spread over the cores).
+// (about three hours of processor time, spread over the cores).
 TEST(DecimalToFloat, FloatsAndMidpointsSweep) {
   const char* stride = std::getenv("TRADECALC_FLOAT_SWEEP_STRIDE");
   const unsigned long chosen = stride != nullptr ? std::strtoul(stride, nullptr, 10) : 0;
