@@ -1,30 +1,34 @@
-// A fixed-size unsigned big integer for the exact decimal-to-float
-// conversion: enough operations to build a decimal's digits, scale by powers
-// of two and five, and divide to a short quotient. Everything is constexpr so
-// that the table of powers of ten can be built by the compiler with the same
-// code. No allocation; every operation stays within kBigIntegerLimbs, which
-// the callers' bounds guarantee.
+// A fixed-size unsigned big integer for the exact number conversions: enough
+// operations to build a decimal's digits, scale by powers of two and five,
+// divide to a short quotient, and split into decimal chunks. Everything is
+// constexpr so that the table of powers of ten can be built by the compiler
+// with the same code. No allocation; every operation stays within the limbs
+// of its type, which the callers' bounds guarantee.
 #pragma once
 
 #include <cstdint>
 
 namespace tradecalc {
 
-// The largest number the conversion holds has 427 bits (the bound is derived
-// where the conversion uses it); 14 limbs of 32 bits hold 448.
-inline constexpr int kBigIntegerLimbs = 14;
-
 // Little-endian 32-bit limbs; limbs at and above `size` are zero, and
 // limbs[size - 1] is non-zero unless the value is zero (size 0).
-struct BigInteger {
-  std::uint32_t limbs[kBigIntegerLimbs] = {};
+template <int Limbs>
+struct BigIntegerOf {
+  std::uint32_t limbs[Limbs] = {};
   int size = 0;
 };
 
-constexpr bool is_zero(const BigInteger& a) { return a.size == 0; }
+// The largest number the decimal-to-float conversion holds has 427 bits (the
+// bound is derived where the conversion uses it); 14 limbs of 32 bits hold 448.
+inline constexpr int kBigIntegerLimbs = 14;
+using BigInteger = BigIntegerOf<kBigIntegerLimbs>;
 
-constexpr BigInteger big_integer_from(std::uint64_t value) {
-  BigInteger a;
+template <int Limbs>
+constexpr bool is_zero(const BigIntegerOf<Limbs>& a) { return a.size == 0; }
+
+template <int Limbs = kBigIntegerLimbs>
+constexpr BigIntegerOf<Limbs> big_integer_from(std::uint64_t value) {
+  BigIntegerOf<Limbs> a;
   a.limbs[0] = static_cast<std::uint32_t>(value);
   a.limbs[1] = static_cast<std::uint32_t>(value >> 32);
   a.size = a.limbs[1] != 0 ? 2 : a.limbs[0] != 0 ? 1 : 0;
@@ -32,7 +36,8 @@ constexpr BigInteger big_integer_from(std::uint64_t value) {
 }
 
 // The number of bits of `a`: 0 for zero, else 1 + the position of its top bit.
-constexpr int bit_length(const BigInteger& a) {
+template <int Limbs>
+constexpr int bit_length(const BigIntegerOf<Limbs>& a) {
   if (a.size == 0) return 0;
   int bits = 32 * (a.size - 1);
   for (std::uint32_t top = a.limbs[a.size - 1]; top != 0; top >>= 1) ++bits;
@@ -40,7 +45,8 @@ constexpr int bit_length(const BigInteger& a) {
 }
 
 // a = a * factor + addend (factor > 0).
-constexpr void multiply_add(BigInteger& a, std::uint32_t factor, std::uint32_t addend) {
+template <int Limbs>
+constexpr void multiply_add(BigIntegerOf<Limbs>& a, std::uint32_t factor, std::uint32_t addend) {
   std::uint64_t carry = addend;
   for (int i = 0; i < a.size; ++i) {
     const std::uint64_t product = std::uint64_t{a.limbs[i]} * factor + carry;
@@ -51,7 +57,8 @@ constexpr void multiply_add(BigInteger& a, std::uint32_t factor, std::uint32_t a
 }
 
 // a = floor(a / divisor) (divisor > 0); returns the remainder.
-constexpr std::uint32_t divide_small(BigInteger& a, std::uint32_t divisor) {
+template <int Limbs>
+constexpr std::uint32_t divide_small(BigIntegerOf<Limbs>& a, std::uint32_t divisor) {
   std::uint64_t remainder = 0;
   for (int i = a.size - 1; i >= 0; --i) {
     const std::uint64_t part = (remainder << 32) | a.limbs[i];
@@ -63,12 +70,13 @@ constexpr std::uint32_t divide_small(BigInteger& a, std::uint32_t divisor) {
 }
 
 // a = a * 2^bits (bits >= 0).
-constexpr void shift_left(BigInteger& a, int bits) {
+template <int Limbs>
+constexpr void shift_left(BigIntegerOf<Limbs>& a, int bits) {
   if (a.size == 0 || bits == 0) return;
   const int limb_shift = bits / 32;
   const int bit_shift = bits % 32;
   int size = a.size + limb_shift + 1;
-  if (size > kBigIntegerLimbs) size = kBigIntegerLimbs;  // only zero limbs can be cut
+  if (size > Limbs) size = Limbs;  // only zero limbs can be cut
   for (int i = size - 1; i >= 0; --i) {
     const int from = i - limb_shift;
     const std::uint32_t high = from >= 0 && from < a.size ? a.limbs[from] : 0;
@@ -81,7 +89,8 @@ constexpr void shift_left(BigInteger& a, int bits) {
 }
 
 // a = floor(a / 2).
-constexpr void halve(BigInteger& a) {
+template <int Limbs>
+constexpr void halve(BigIntegerOf<Limbs>& a) {
   for (int i = 0; i < a.size; ++i) {
     const std::uint32_t next = i + 1 < a.size ? a.limbs[i + 1] : 0;
     a.limbs[i] = (a.limbs[i] >> 1) | (next << 31);
@@ -90,7 +99,8 @@ constexpr void halve(BigInteger& a) {
 }
 
 // -1, 0 or 1 as a is below, equal to or above b.
-constexpr int compare(const BigInteger& a, const BigInteger& b) {
+template <int Limbs>
+constexpr int compare(const BigIntegerOf<Limbs>& a, const BigIntegerOf<Limbs>& b) {
   if (a.size != b.size) return a.size < b.size ? -1 : 1;
   for (int i = a.size - 1; i >= 0; --i) {
     if (a.limbs[i] != b.limbs[i]) return a.limbs[i] < b.limbs[i] ? -1 : 1;
@@ -99,7 +109,8 @@ constexpr int compare(const BigInteger& a, const BigInteger& b) {
 }
 
 // a = a - b; needs a >= b.
-constexpr void subtract(BigInteger& a, const BigInteger& b) {
+template <int Limbs>
+constexpr void subtract(BigIntegerOf<Limbs>& a, const BigIntegerOf<Limbs>& b) {
   std::uint32_t borrow = 0;
   for (int i = 0; i < a.size; ++i) {
     const std::uint32_t subtrahend = i < b.size ? b.limbs[i] : 0;
@@ -111,7 +122,8 @@ constexpr void subtract(BigInteger& a, const BigInteger& b) {
 }
 
 // The 64 bits of `a` from bit `low` upwards: floor(a / 2^low) mod 2^64.
-constexpr std::uint64_t bits_from(const BigInteger& a, int low) {
+template <int Limbs>
+constexpr std::uint64_t bits_from(const BigIntegerOf<Limbs>& a, int low) {
   std::uint64_t result = 0;
   for (int bit = 63; bit >= 0; --bit) {
     const int position = low + bit;
@@ -123,7 +135,8 @@ constexpr std::uint64_t bits_from(const BigInteger& a, int low) {
 }
 
 // Whether any of the bits of `a` below bit `count` is set: a mod 2^count != 0.
-constexpr bool any_bit_below(const BigInteger& a, int count) {
+template <int Limbs>
+constexpr bool any_bit_below(const BigIntegerOf<Limbs>& a, int count) {
   for (int i = 0; i < a.size && 32 * i < count; ++i) {
     const int bits = count - 32 * i;
     const std::uint32_t mask = bits >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << bits) - 1;
@@ -136,7 +149,8 @@ constexpr bool any_bit_below(const BigInteger& a, int count) {
 // 2^quotient_bits (quotient_bits <= 32): returns the quotient and leaves the
 // remainder. Restoring binary division, one quotient bit per step: the
 // quotient is short, so this costs quotient_bits compare-and-subtracts.
-constexpr std::uint32_t divide_short(BigInteger& remainder, BigInteger divisor,
+template <int Limbs>
+constexpr std::uint32_t divide_short(BigIntegerOf<Limbs>& remainder, BigIntegerOf<Limbs> divisor,
                                      int quotient_bits) {
   shift_left(divisor, quotient_bits - 1);
   std::uint32_t quotient = 0;
@@ -160,7 +174,8 @@ inline constexpr std::uint32_t kSmallPowersOfFive[kPowerOfFive13Exponent] = {
     390625u, 1953125u, 9765625u, 48828125u, 244140625u};
 
 // a = a * 5^exponent (exponent >= 0).
-constexpr void multiply_by_power_of_five(BigInteger& a, int exponent) {
+template <int Limbs>
+constexpr void multiply_by_power_of_five(BigIntegerOf<Limbs>& a, int exponent) {
   for (; exponent >= kPowerOfFive13Exponent; exponent -= kPowerOfFive13Exponent) {
     multiply_add(a, kPowerOfFive13, 0);
   }
@@ -170,7 +185,8 @@ constexpr void multiply_by_power_of_five(BigInteger& a, int exponent) {
 // a = floor(a / 5^exponent) (exponent >= 0): floor(floor(a / b) / c) is
 // floor(a / (b c)), so dividing by the 32-bit factors one after the other
 // truncates only once.
-constexpr void divide_by_power_of_five(BigInteger& a, int exponent) {
+template <int Limbs>
+constexpr void divide_by_power_of_five(BigIntegerOf<Limbs>& a, int exponent) {
   for (; exponent >= kPowerOfFive13Exponent; exponent -= kPowerOfFive13Exponent) {
     divide_small(a, kPowerOfFive13);
   }
