@@ -135,7 +135,7 @@ void PrintTo(const DialogueCase& c, std::ostream* os) { *os << testing::PrintToS
 const std::vector<DialogueCase>& dialogue_cases() {
   using namespace std::string_literals;
   static const std::vector<DialogueCase> cases = {
-      // The design's road of one trade, on each market.
+      // One trade from prompt to result, on each market.
       {"shanghai_worked_figures", "1\n7.04,7.25,1000\n", P + B + kShanghai1000 + P},
       {"shenzhen_worked_figures", "2\n7.04,7.25,1000\n", P + B + kShenzhen1000 + P},
       {"threshold_either_side", "1\n7.04,7.25,999\n1\n7.04,7.25,1001\n",
