@@ -41,6 +41,7 @@ namespace {
 using test::consumed;
 using test::MemoryInput;
 using test::same_float;
+using test::shown;
 using test::unread;
 
 constexpr int kStringsPerFormat = 20000;
@@ -135,21 +136,6 @@ LibcRead libc_read(const std::string& input, const char* format, Fields*... fiel
   const long position = std::ftell(file);
   std::fclose(file);
   return {result, position};
-}
-
-std::string shown(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    }
-  }
-  return out;
 }
 
 std::size_t block_for(Chooser& chooser) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -57,6 +58,23 @@ inline std::size_t consumed(const MemoryInput& memory) {
 // Everything not yet taken, without asking the source for more.
 inline std::string unread(const MemoryInput& memory) {
   return std::string(memory.input.next, memory.input.end) + memory.text.substr(memory.handed_out);
+}
+
+// `text` with every byte outside printable ASCII written as \xHH, for
+// failure messages about input bytes.
+inline std::string shown(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    }
+  }
+  return out;
 }
 
 }  // namespace tradecalc::test

@@ -21,6 +21,7 @@ namespace {
 using test::consumed;
 using test::MemoryInput;
 using test::same_float;
+using test::shown;
 using test::unread;
 
 constexpr std::size_t kBlockSizes[] = {test::kWholeBlock, 1, 2, 3};
@@ -51,21 +52,6 @@ void expect_taken_is_progress(const MemoryInput& memory, const std::string& inpu
   const std::size_t all = consumed(memory);
   const std::size_t skipped = std::min(all, leading_whitespace(input));
   EXPECT_EQ(memory.input.taken, all - skipped) << "consumed " << all;
-}
-
-std::string shown(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    }
-  }
-  return out;
 }
 
 // ---- "%d" -------------------------------------------------------------------
