@@ -5,7 +5,10 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
+# C as well, for the GoogleTest sources the cross build compiles.
+set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT "-m32")
 set(CMAKE_CXX_FLAGS_INIT "-m32")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 
@@ -14,6 +17,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 # cannot be installed beside a cross compiler such as aarch64-linux-gnu-g++.
 # The x86 kernel headers serve both word sizes, so search them last.
 if(NOT EXISTS /usr/include/asm AND EXISTS /usr/include/x86_64-linux-gnu/asm)
+  string(APPEND CMAKE_C_FLAGS_INIT " -idirafter /usr/include/x86_64-linux-gnu")
   string(APPEND CMAKE_CXX_FLAGS_INIT " -idirafter /usr/include/x86_64-linux-gnu")
 endif()
 

@@ -117,6 +117,34 @@ TEST(WorkedSteps, ShanghaiRoundsTheSecondRatePartShenzhenDoesNot) {
   EXPECT_EQ(six_decimals(shanghai), "7072.679961");
 }
 
+// Trades whose sixth printed decimal changes when a double operation keeps a
+// 64-bit significand: what the x87 unit of 32-bit x86 does unless the
+// program sets it to round to double at start. The expected bits are those
+// of every target whose doubles round each operation on its own.
+TEST(WorkedSteps, ExtendedPrecisionWouldMoveTheSixthDecimal) {
+  struct Trap {
+    TradeInput trade;
+    TradeResult result;
+  };
+  const Trap traps[] = {
+      {{415.26f, 343.59f, 4381.0f}, {0x1.be275208c8cb6p+20, 0x1.6dd79b02584f4p+20, -0x1.413ed823232d8p+18}},
+      {{867.55f, 615.57f, 4374.0f}, {0x1.d14d000eecbfbp+21, 0x1.4731f4966e218p+21, -0x1.1436181dd97f6p+20}},
+      {{466.73f, 980.3f, 3647.0f}, {0x1.a1703bc9c1285p+20, 0x1.b274b1b94f69dp+21, 0x1.c37928363ed7bp+20}},
+  };
+  for (const Trap& trap : traps) {
+    SCOPED_TRACE(six_decimals(trap.trade.buy_price) + "," + six_decimals(trap.trade.sell_price) + "," +
+                 six_decimals(trap.trade.shares));
+    const TradeResult result = compute_trade(kShanghai, trap.trade);
+    EXPECT_TRUE(same_double(trap.result.buy_cost, result.buy_cost));
+    EXPECT_TRUE(same_double(trap.result.sell_proceeds, result.sell_proceeds));
+    EXPECT_TRUE(same_double(trap.result.profit, result.profit));
+  }
+  // Printed, as the program prints them (the extended registers would give
+  // 1498489.688073 and 3811744.007288).
+  EXPECT_EQ(six_decimals(traps[0].result.sell_proceeds), "1498489.688072");
+  EXPECT_EQ(six_decimals(traps[1].result.buy_cost), "3811744.007287");
+}
+
 struct ExactCase {
   const char* name;
   float price;
