@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -70,6 +71,15 @@ int run_console_dialogue() {
 #if defined(_WIN32)
   _setmode(kStandardInput, _O_TEXT);
   _setmode(kStandardOutput, _O_TEXT);
+#else
+  // A write into a pipe whose reader has gone is a failed write like any
+  // other: lost, and the dialogue goes on to the end of its input. Blocking
+  // SIGPIPE makes it fail with EPIPE instead of ending the process; no
+  // handler is installed.
+  sigset_t broken_pipe;
+  sigemptyset(&broken_pipe);
+  sigaddset(&broken_pipe, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &broken_pipe, nullptr);
 #endif
   ConsoleOutput output = make_console_output({write_standard_output, nullptr}, output_buffer, kOutputBlock);
   ConsoleInput input = make_console_input({read_standard_input, &output}, input_buffer, kInputBlock);

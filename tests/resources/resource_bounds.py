@@ -224,6 +224,19 @@ class HostileInput(unittest.TestCase):
                 self.assertEqual(result.status, 0)
                 self.assertTrue(result.fed_everything, "the program stopped reading early")
                 self.check_flat_memory(result)
+        # A pipe whose reader has gone: every write fails with a broken pipe,
+        # which must not end the program either (the child starts with the
+        # default action for SIGPIPE, which would kill it).
+        with self.subTest("pipe without a reader"):
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            try:
+                result = run(repeated(passes, 8 * MIB), stdout=write_end)
+            finally:
+                os.close(write_end)
+            note("8 MiB of passes, standard output a pipe without a reader", result)
+            self.assertEqual(result.status, 0)
+            self.assertTrue(result.fed_everything, "the program stopped reading early")
 
 
 # The market prompt's GBK bytes: the last thing written before the end.
