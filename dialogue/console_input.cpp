@@ -25,7 +25,7 @@ bool refill(ConsoleInput& input) {
 void skip_whitespace(ConsoleInput& input) {
   for (;;) {
     if (input.next == input.end && !refill(input)) return;
-    while (input.next != input.end && is_blank(*input.next)) ++input.next;
+    while (input.next != input.end && is_space(*input.next)) ++input.next;
     if (input.next != input.end) return;
   }
 }

@@ -33,15 +33,17 @@ struct ConsoleInput {
   const unsigned char* end;   // one past the last buffered byte
   bool ended;                 // the source has ended; nothing more will come
   bool failed;                // ... because a read of it failed
-  // Bytes taken by take_byte(): everything a read took except the whitespace
-  // it skipped. A read that leaves it unchanged made no progress.
+  // Bytes taken other than by skip_whitespace(): everything a read took
+  // except the whitespace it skipped, and the lines drop_line() dropped. A
+  // read that leaves it unchanged made no progress.
   std::uint64_t taken;
 };
 
 // An input over `source` that buffers in `buffer` (capacity bytes, not empty).
 ConsoleInput make_console_input(ByteSource source, unsigned char* buffer, std::size_t capacity);
 
-// Asks the source for the next block; false when the input has ended.
+// Asks the source for the next block, replacing the buffered bytes: only
+// once every buffered byte has been taken. False when the input has ended.
 bool refill(ConsoleInput& input);
 
 // The next unread byte (0..255), or kNoByte at the end of the input. Waits
@@ -59,7 +61,7 @@ inline void take_byte(ConsoleInput& input) {
 
 // Whitespace of the "C" locale: tab, line feed, vertical tab, form feed,
 // carriage return and blank.
-inline bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 

@@ -28,7 +28,7 @@ int scan_fields(ConsoleInput& input, std::string_view format, std::initializer_l
   const FieldRef* field = fields.begin();
   for (std::size_t i = 0; i < format.size(); ++i) {
     ScanStatus status = ScanStatus::stored;
-    if (is_blank(static_cast<unsigned char>(format[i]))) {
+    if (is_space(static_cast<unsigned char>(format[i]))) {
       skip_whitespace(input);
     } else if (format[i] == '%' && i + 1 < format.size()) {
       if (field == fields.end()) return stored;

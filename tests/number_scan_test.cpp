@@ -42,7 +42,7 @@ const char* status_name(ScanStatus status) {
 
 std::size_t leading_whitespace(const std::string& text) {
   std::size_t count = 0;
-  while (count < text.size() && is_blank(static_cast<unsigned char>(text[count]))) ++count;
+  while (count < text.size() && is_space(static_cast<unsigned char>(text[count]))) ++count;
   return count;
 }
 
