@@ -9,6 +9,7 @@
 #include "dialogue/big_integer.h"
 #include "dialogue/powers_of_ten.h"
 #include "dialogue/round_to_float.h"
+#include "dialogue/wide_product.h"
 
 namespace tradecalc {
 namespace {
@@ -23,26 +24,6 @@ constexpr std::int64_t kMinNonZeroPoint = -45;
 
 // 10^19 - 1 < 2^64: nineteen digits always fit in 64 bits.
 constexpr int kFastDigits = 19;
-
-// The 128-bit product of two 64-bit numbers from 32-bit halves, since 32-bit
-// targets have no 128-bit integer type.
-struct Product128 {
-  std::uint64_t high;
-  std::uint64_t low;
-};
-
-inline Product128 multiply_64(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
-  const std::uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
-  const std::uint64_t low_low = a_low * b_low;
-  const std::uint64_t low_high = a_low * b_high;
-  const std::uint64_t high_low = a_high * b_low;
-  const std::uint64_t high_high = a_high * b_high;
-  // Sums of three 32-bit quantities fit easily in 64 bits.
-  const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
-  return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
-          (middle << 32) | (low_low & 0xFFFFFFFFu)};
-}
 
 // w × 10^e (w > 0, e within the table) = (high + low / 2^64 + d) × 2^exponent
 // with 0 <= d < 1: the cut mantissa of 10^e is short of the true one by less
@@ -94,10 +75,10 @@ inline bool fast_bits(std::uint64_t w, int e, bool inexact, std::uint32_t& bits)
 // to 25 + bits(5^k) <= 427 bits or the denominator to bits(M) - 25 < 402 bits,
 // and the division shifts the denominator up by 25 more: 427 bits at most,
 // within the 448 of a BigInteger.
-std::uint32_t exact_bits(const DecimalDigits& decimal, int first, int e) {
+std::uint32_t exact_bits(const DecimalDigits& decimal, int e) {
   // M from the digits, nine at a time (10^9 < 2^32).
   BigInteger m;
-  int i = first;
+  int i = 0;
   while (i < decimal.count) {
     std::uint32_t chunk = 0, scale = 1;
     for (int end = i + 9 < decimal.count ? i + 9 : decimal.count; i < end; ++i) {
@@ -132,11 +113,8 @@ std::uint32_t exact_bits(const DecimalDigits& decimal, int first, int e) {
 }
 
 std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
-  // Leading zeros are never kept, but skipping them costs one test.
-  int first = 0;
-  while (first < decimal.count && decimal.digits[first] == 0) ++first;
-  if (first == decimal.count) return 0;
-  const int count = decimal.count - first;
+  const int count = decimal.count;  // no leading zeros: the first digit is not 0
+  if (count == 0) return 0;
   const std::int64_t point = count + decimal.exponent;  // |exponent| <= 2^62: no overflow
   if (point > kMaxFinitePoint) return kFloatInfinityBits;
   if (point < kMinNonZeroPoint) return 0;
@@ -145,12 +123,12 @@ std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
 
   const int fast_count = count < kFastDigits ? count : kFastDigits;
   std::uint64_t w = 0;
-  for (int i = first; i < first + fast_count; ++i) w = w * 10 + decimal.digits[i];
+  for (int i = 0; i < fast_count; ++i) w = w * 10 + decimal.digits[i];
   bool inexact = decimal.dropped_nonzero;
-  for (int i = first + fast_count; i < decimal.count && !inexact; ++i) inexact = decimal.digits[i] != 0;
+  for (int i = fast_count; i < count && !inexact; ++i) inexact = decimal.digits[i] != 0;
   std::uint32_t bits = 0;
   if (fast_bits(w, e + (count - fast_count), inexact, bits)) return bits;
-  return exact_bits(decimal, first, e);
+  return exact_bits(decimal, e);
 }
 
 }  // namespace

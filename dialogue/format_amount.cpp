@@ -6,6 +6,7 @@
 
 #include "dialogue/big_integer_digits.h"
 #include "dialogue/decimal_digits.h"
+#include "dialogue/wide_product.h"
 
 namespace tradecalc {
 
@@ -34,31 +35,13 @@ constexpr int kMaxSmallExponent = 64 - (kStoredBits + 1);
 // No tie is possible there either, since the product is strictly below.
 constexpr unsigned kMaxFractionBits = 73;
 
-// An unsigned integer below 2^128 as two 64-bit halves: there is no portable
-// 128-bit type on 32-bit targets.
-struct Wide {
-  std::uint64_t high;
-  std::uint64_t low;
-};
-
-// fraction * 10^6 for fraction < 2^53, through 32-bit halves so that no
-// partial product passes 64 bits: (hi * 2^32 + lo) * 10^6 with
-// hi * 10^6 < 2^41 and lo * 10^6 < 2^52.
-Wide times_scale(std::uint64_t fraction) {
-  const std::uint64_t low_product = (fraction & UINT32_MAX) * kDecimalScale;
-  const std::uint64_t high_product = (fraction >> 32) * kDecimalScale;
-  const std::uint64_t low = (high_product << 32) + low_product;
-  const std::uint64_t carry = low < low_product ? 1 : 0;
-  return {(high_product >> 32) + carry, low};
-}
-
 // Bit `position` (< 128) of `value`.
-bool bit_at(Wide value, unsigned position) {
+bool bit_at(Product128 value, unsigned position) {
   return position < 64 ? ((value.low >> position) & 1) != 0 : ((value.high >> (position - 64)) & 1) != 0;
 }
 
 // Whether any of the `count` (< 128) lowest bits of `value` is set.
-bool any_below(Wide value, unsigned count) {
+bool any_below(Product128 value, unsigned count) {
   if (count == 0) return false;
   if (count < 64) return (value.low & ((std::uint64_t{1} << count) - 1)) != 0;
   if (value.low != 0) return true;
@@ -66,7 +49,7 @@ bool any_below(Wide value, unsigned count) {
 }
 
 // value / 2^count for 0 < count < 128, when the quotient fits in 64 bits.
-std::uint64_t shift_down(Wide value, unsigned count) {
+std::uint64_t shift_down(Product128 value, unsigned count) {
   if (count < 64) return (value.low >> count) | (value.high << (64 - count));
   return value.high >> (count - 64);
 }
@@ -75,7 +58,7 @@ std::uint64_t shift_down(Wide value, unsigned count) {
 // 10^6, rounded to an integer half to even. The result is at most 10^6.
 std::uint32_t round_micros(std::uint64_t fraction, unsigned bits) {
   if (bits > kMaxFractionBits) return 0;
-  const Wide product = times_scale(fraction);
+  const Product128 product = multiply_64(fraction, kDecimalScale);
   auto micros = static_cast<std::uint32_t>(shift_down(product, bits));
   // The bit just below the point is the half; any bit below it breaks a tie.
   const bool half = bit_at(product, bits - 1);
