@@ -88,6 +88,12 @@ def write_calls(program):
     strace = shutil.which("strace")
     if not strace:
         return "skipped: strace is not installed"
+    # Where tracing is not allowed (a tracer already attached, a sandbox),
+    # strace writes its log and then fails: ask it once on a trivial command.
+    probe = subprocess.run([strace, "-o", os.devnull, "true"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, check=False)
+    if probe.returncode != 0:
+        return "skipped: strace cannot trace here (%s)" % probe.stderr.decode(errors="replace").strip()
     passes = 2000
     with tempfile.TemporaryDirectory() as directory:
         source = os.path.join(directory, "in")
