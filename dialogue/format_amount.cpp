@@ -54,9 +54,21 @@ std::uint64_t shift_down(Product128 value, unsigned count) {
   return value.high >> (count - 64);
 }
 
+// Up to this many fraction bits, fraction × 10^6 < 2^bits × 2^20 fits in 64
+// bits: every amount of 2^8 or more, and most amounts are.
+constexpr unsigned kMaxNarrowFractionBits = 64 - 20;
+
 // fraction / 2^bits (fraction < 2^bits, fraction < 2^53, bits >= 1) times
 // 10^6, rounded to an integer half to even. The result is at most 10^6.
 std::uint32_t round_micros(std::uint64_t fraction, unsigned bits) {
+  if (bits <= kMaxNarrowFractionBits) {
+    const std::uint64_t product = fraction * kDecimalScale;
+    auto micros = static_cast<std::uint32_t>(product >> bits);
+    const std::uint64_t below = product & ((std::uint64_t{1} << bits) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (bits - 1);
+    if (below > half || (below == half && (micros & 1) != 0)) ++micros;
+    return micros;
+  }
   if (bits > kMaxFractionBits) return 0;
   const Product128 product = multiply_64(fraction, kDecimalScale);
   auto micros = static_cast<std::uint32_t>(shift_down(product, bits));
@@ -65,6 +77,43 @@ std::uint32_t round_micros(std::uint64_t fraction, unsigned bits) {
   const bool above_half = half && any_below(product, bits - 1);
   if (above_half || (half && (micros & 1) != 0)) ++micros;
   return micros;
+}
+
+// Integer parts below 10^8, which amounts mostly have, are written without
+// a branch on their length.
+constexpr std::uint64_t kShortIntegerLimit = 100000000;
+
+// Writes `value` (< 10^4) as four digits, leading zeros included.
+void write_four_digits(std::uint32_t value, char* text) {
+  const std::uint32_t high = value / 100;
+  std::memcpy(text, &kDigitPairs[2 * high], 2);
+  std::memcpy(text + 2, &kDigitPairs[2 * (value - 100 * high)], 2);
+}
+
+// How many decimal digits `value` (< 10^8) has; 1 for 0.
+std::size_t count_short_digits(std::uint32_t value) {
+  return 1 + std::size_t{value >= 10} + std::size_t{value >= 100} + std::size_t{value >= 1000} +
+         std::size_t{value >= 10000} + std::size_t{value >= 100000} + std::size_t{value >= 1000000} +
+         std::size_t{value >= 10000000};
+}
+
+// Writes `integer` (< 10^8), the point and `micros` (< 10^6) as the integer
+// digits (no leading zeros), "." and six decimals, and returns the length.
+// The text is built at a fixed place in a scratch array and copied with one
+// fixed-size copy: up to 16 chars are written, at most 15 of them used.
+std::size_t write_short_amount(std::uint32_t integer, std::uint32_t micros, char* text) {
+  // Eight integer digits with leading zeros, the point, six decimals.
+  char scratch[24] = {};
+  const std::uint32_t integer_high = integer / 10000;
+  write_four_digits(integer_high, scratch);
+  write_four_digits(integer - 10000 * integer_high, scratch + 4);
+  scratch[8] = '.';
+  const std::uint32_t micros_high = micros / 10000;
+  std::memcpy(scratch + 9, &kDigitPairs[2 * micros_high], 2);
+  write_four_digits(micros - 10000 * micros_high, scratch + 11);
+  const std::size_t skipped = 8 - count_short_digits(integer);
+  std::memcpy(text, scratch + skipped, 16);
+  return 15 - skipped;
 }
 
 std::size_t write_literal(const char* literal, std::size_t length, char* text) {
@@ -117,6 +166,10 @@ std::size_t format_amount(double amount, char* text) {
     }
   }
 
+  if (integer < kShortIntegerLimit) {
+    // Room: a sign and 16 chars are far within kMaxAmountChars.
+    return length + write_short_amount(static_cast<std::uint32_t>(integer), micros, text + length);
+  }
   length += write_decimal(integer, text + length);
   text[length++] = '.';
   write_fixed_digits(micros, kDecimals, text + length);
