@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "dialogue/big_integer.h"
 #include "dialogue/powers_of_ten.h"
@@ -21,6 +22,11 @@ namespace {
 // -46 every value rounds to zero.
 constexpr std::int64_t kMaxFinitePoint = 39;
 constexpr std::int64_t kMinNonZeroPoint = -45;
+
+// Floats with a value in [2^top, 2^(top + 1)) for these top are normal and
+// finite before rounding: 2^-126 is the smallest normal, 2^128 overflows.
+constexpr int kMinNormalTop = -126;
+constexpr int kMaxFiniteTop = 127;
 
 // 10^19 - 1 < 2^64: nineteen digits always fit in 64 bits.
 constexpr int kFastDigits = 19;
@@ -49,8 +55,32 @@ inline ScaledProduct scaled_product(std::uint64_t w, int e) {
 // same float, so does the value. Returns false when they differ: the value
 // is within two units of `high` (about 2^-38 of a float's last bit) of a
 // halfway point, possibly exactly on it, for the big-integer path to settle.
+//
+// For a whole w the bounds are high and high + 2. In the normal range the
+// float keeps the top 24 bits of `high` and drops the rest; every value in
+// [high, high + 2) × 2^exponent rounds alike unless the dropped bits reach the
+// halfway point within two units, that is unless they are half - 1 or half.
+// Otherwise the one rounding of `high` settles it: no second bound, no
+// general rounding.
 inline bool fast_bits(std::uint64_t w, int e, bool inexact, std::uint32_t& bits) {
   const ScaledProduct lower = scaled_product(w, e);
+  if (!inexact) {
+    // high >= 2^62 (both factors fill 64 bits), so 39 or 40 bits are dropped.
+    const int leading_zeros = std::countl_zero(lower.high);
+    const int top = 63 - leading_zeros + lower.exponent;  // value in [2^top, 2^(top + 1))
+    if (top >= kMinNormalTop && top <= kMaxFiniteTop) {
+      const int dropped_bits = 63 - leading_zeros - 23;
+      const std::uint64_t dropped = lower.high & ((std::uint64_t{1} << dropped_bits) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (dropped_bits - 1);
+      if (dropped - (half - 1) > 1) {
+        const std::uint64_t kept = (lower.high >> dropped_bits) + (dropped > half ? 1 : 0);
+        // As in round_to_float_bits: a carry out of the 24 kept bits moves
+        // into the exponent field, up to the infinity bits.
+        bits = (static_cast<std::uint32_t>(top + 126) << 23) + static_cast<std::uint32_t>(kept);
+        return true;
+      }
+    }
+  }
   const std::uint32_t lower_bits = round_to_float_bits(lower.high, lower.exponent, lower.low_nonzero);
   if (!inexact && e >= 0 && e <= kMaxExactTableExponent) {
     // The mantissa of 10^e is exact, so the product is the value itself.
@@ -112,6 +142,25 @@ std::uint32_t exact_bits(const DecimalDigits& decimal, int e) {
   return round_to_float_bits(q, -s - k - 1, !is_zero(m));
 }
 
+// digits[0, count) read as an integer, 1 <= count <= 8, all eight at once.
+// In a word whose k-th byte from the low end holds digits[k], shifting the word up by the
+// missing digits puts zeros in front and drops what follows digit count - 1,
+// so byte k weighs 10^(7 - k). Neighbouring lanes are then combined three
+// times, each lane staying below its width: 10 × 9 + 9 = 99 in 8 bits,
+// 100 × 99 + 99 = 9999 in 16 bits, and the two halves of 10^4 in 32 bits.
+inline std::uint64_t short_digits_value(const unsigned char* digits, int count) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, digits, 8);  // in bounds: kMaxSignificantDigits >= 8
+  } else {
+    for (int k = 0; k < 8; ++k) word |= std::uint64_t{digits[k]} << (8 * k);
+  }
+  word <<= 8 * (8 - count);
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+  return (word & 0xFFFFFFFFu) * 10000 + (word >> 32);
+}
+
 std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
   const int count = decimal.count;  // no leading zeros: the first digit is not 0
   if (count == 0) return 0;
@@ -123,7 +172,11 @@ std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
 
   const int fast_count = count < kFastDigits ? count : kFastDigits;
   std::uint64_t w = 0;
-  for (int i = 0; i < fast_count; ++i) w = w * 10 + decimal.digits[i];
+  if (count <= 8) {
+    w = short_digits_value(decimal.digits, count);
+  } else {
+    for (int i = 0; i < fast_count; ++i) w = w * 10 + decimal.digits[i];
+  }
   bool inexact = decimal.dropped_nonzero;
   for (int i = fast_count; i < count && !inexact; ++i) inexact = decimal.digits[i] != 0;
   std::uint32_t bits = 0;
