@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "dialogue/big_integer.h"
 #include "dialogue/powers_of_ten.h"
@@ -142,25 +141,6 @@ std::uint32_t exact_bits(const DecimalDigits& decimal, int e) {
   return round_to_float_bits(q, -s - k - 1, !is_zero(m));
 }
 
-// digits[0, count) read as an integer, 1 <= count <= 8, all eight at once.
-// In a word whose k-th byte from the low end holds digits[k], shifting the word up by the
-// missing digits puts zeros in front and drops what follows digit count - 1,
-// so byte k weighs 10^(7 - k). Neighbouring lanes are then combined three
-// times, each lane staying below its width: 10 × 9 + 9 = 99 in 8 bits,
-// 100 × 99 + 99 = 9999 in 16 bits, and the two halves of 10^4 in 32 bits.
-inline std::uint64_t short_digits_value(const unsigned char* digits, int count) {
-  std::uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, digits, 8);  // in bounds: kMaxSignificantDigits >= 8
-  } else {
-    for (int k = 0; k < 8; ++k) word |= std::uint64_t{digits[k]} << (8 * k);
-  }
-  word <<= 8 * (8 - count);
-  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
-  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
-  return (word & 0xFFFFFFFFu) * 10000 + (word >> 32);
-}
-
 std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
   const int count = decimal.count;  // no leading zeros: the first digit is not 0
   if (count == 0) return 0;
@@ -172,11 +152,7 @@ std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
 
   const int fast_count = count < kFastDigits ? count : kFastDigits;
   std::uint64_t w = 0;
-  if (count <= 8) {
-    w = short_digits_value(decimal.digits, count);
-  } else {
-    for (int i = 0; i < fast_count; ++i) w = w * 10 + decimal.digits[i];
-  }
+  for (int i = 0; i < fast_count; ++i) w = w * 10 + decimal.digits[i];
   bool inexact = decimal.dropped_nonzero;
   for (int i = fast_count; i < count && !inexact; ++i) inexact = decimal.digits[i] != 0;
   std::uint32_t bits = 0;
