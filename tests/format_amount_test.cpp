@@ -121,6 +121,16 @@ const Case kCases[] = {
     {"9.9999995 is below the tie", 9.9999995, "9.999999"},
     {"9.9999996 carries into a new digit", 9.9999996, "10.000000"},
     {"999999.9999996 carries to a million", 999999.9999996, "1000000.000000"},
+    {"99999999.9999996 carries to nine digits", 99999999.9999996, "100000000.000000"},
+    {"99999999.999999 keeps eight", 99999999.999999, "99999999.999999"},
+    {"100000000.5 has nine", 100000000.5, "100000000.500000"},
+
+    // Either side of 256: below it a fraction has more than 44 bits, and its
+    // millionths no longer fit in 64 bits before the shift.
+    {"just below 2^8, 53 bits, carries", 0x1.fffffffffffffp7, "256.000000"},
+    {"2^8 minus a tie", 256.0 - 0x1p-7, "255.992188"},
+    {"2^8 plus 2^-44", 0x1p8 + 0x1p-44, "256.000000"},
+    {"2^8 plus a tie", 0x1p8 + 0x3p-7, "256.023438"},
 
     // Around the 64-bit integer limit and the end of the fraction bits.
     {"largest double with a fraction", 0x1.fffffffffffffp51, "4503599627370495.500000"},
