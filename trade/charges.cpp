@@ -1,6 +1,25 @@
 #include "trade/float_env.h"
 #include "trade/trade.h"
 
+// Every product and sum below is rounded to double on its own. A fused
+// multiply-add skips the rounding of the product and changes the sixth printed
+// decimal (GCC contracts freely in C++ by default, Clang within an
+// expression), so each compiler is told here, in the way it documents, never
+// to contract in this file, whatever flags the build passes (all but Clang's
+// -ffp-contract=fast, which Clang documents as overriding the pragma). The
+// build's -ffp-contract=off (/fp:precise for MSVC) is a second line of defence.
+// -ffast-math would also reorder sums and drop infinities: refuse it.
+#if defined(__FAST_MATH__)
+#error "the trade arithmetic needs IEEE double operations: build without -ffast-math"
+#endif
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#elif defined(_MSC_VER)
+#pragma fp_contract(off)
+#endif
+
 namespace tradecalc {
 namespace {
 
