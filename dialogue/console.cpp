@@ -1,11 +1,11 @@
 #include "dialogue/console.h"
 
-#include <cerrno>
-#include <climits>
-
 #include "dialogue/dialogue.h"
+#include "dialogue/stream_calls.h"
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #else
@@ -27,51 +27,43 @@ unsigned char output_buffer[kOutputBlock];
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
 
+// ---- The raw calls ----------------------------------------------------------
 #if defined(_WIN32)
-// The CRT's text mode turns CR LF into "\n" on reading and "\n" into CR LF on
-// writing (and takes Ctrl-Z as the end of the input).
-std::ptrdiff_t read_some(unsigned char* buffer, std::size_t capacity) {
-  return _read(kStandardInput, buffer, static_cast<unsigned>(capacity));
+// Standard input is in the C runtime's text mode: CR LF comes in as "\n", and
+// Ctrl-Z ends the input. Standard output is in binary mode and the program
+// writes CR LF itself, so that every count _write returns is a count of the
+// bytes it was given.
+constexpr bool kCrLfLineEnds = true;
+// Room for a whole output block in which every byte is a line feed.
+unsigned char line_end_buffer[2 * kOutputBlock];
+
+std::ptrdiff_t raw_read(unsigned char* buffer, std::size_t size) {
+  return _read(kStandardInput, buffer, static_cast<unsigned>(size));
 }
-std::ptrdiff_t write_some(const unsigned char* data, std::size_t size) {
-  return _write(kStandardOutput, data, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
+std::ptrdiff_t raw_write(const unsigned char* data, std::size_t size) {
+  return _write(kStandardOutput, data, static_cast<unsigned>(size));
+}
+bool is_console(int descriptor) {
+  DWORD mode = 0;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+void set_stream_modes() {
+  _setmode(kStandardInput, _O_TEXT);
+  _setmode(kStandardOutput, _O_BINARY);
 }
 #else
-std::ptrdiff_t read_some(unsigned char* buffer, std::size_t capacity) {
-  return ::read(kStandardInput, buffer, capacity);
-}
-std::ptrdiff_t write_some(const unsigned char* data, std::size_t size) {
+constexpr bool kCrLfLineEnds = false;
+unsigned char* const line_end_buffer = nullptr;
+
+std::ptrdiff_t raw_read(unsigned char* buffer, std::size_t size) { return ::read(kStandardInput, buffer, size); }
+std::ptrdiff_t raw_write(const unsigned char* data, std::size_t size) {
   return ::write(kStandardOutput, data, size);
 }
-#endif
-
-void write_standard_output(void*, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const std::ptrdiff_t written = write_some(data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // lost, as every failed write is
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
-// The only place the program can wait, so the output goes out first: the
-// prompt stands on screen while the user types.
-std::ptrdiff_t read_standard_input(void* pending_output, unsigned char* buffer, std::size_t capacity) {
-  flush_output(*static_cast<ConsoleOutput*>(pending_output));
-  for (;;) {
-    const std::ptrdiff_t count = read_some(buffer, capacity);
-    if (count >= 0 || errno != EINTR) return count < 0 ? -1 : count;
-  }
-}
-
-}  // namespace
-
-int run_console_dialogue() {
-#if defined(_WIN32)
-  _setmode(kStandardInput, _O_TEXT);
-  _setmode(kStandardOutput, _O_TEXT);
-#else
+// A terminal gets the console's small calls too: it costs nothing, and the
+// console path then runs wherever the tests run on a terminal.
+bool is_console(int descriptor) { return isatty(descriptor) != 0; }
+void set_stream_modes() {
   // A write into a pipe whose reader has gone is a failed write like any
   // other: lost, and the dialogue goes on to the end of its input. Blocking
   // SIGPIPE makes it fail with EPIPE instead of ending the process; no
@@ -80,9 +72,40 @@ int run_console_dialogue() {
   sigemptyset(&broken_pipe);
   sigaddset(&broken_pipe, SIGPIPE);
   sigprocmask(SIG_BLOCK, &broken_pipe, nullptr);
+}
 #endif
-  ConsoleOutput output = make_console_output({write_standard_output, nullptr}, output_buffer, kOutputBlock);
-  ConsoleInput input = make_console_input({read_standard_input, &output}, input_buffer, kInputBlock);
+
+// ---- The dialogue's source and sink -----------------------------------------
+struct StandardStreams {
+  InputStream input;
+  OutputStream output;
+  ConsoleOutput* pending_output;
+};
+
+void write_standard_output(void* streams, const unsigned char* data, std::size_t size) {
+  write_stream(static_cast<StandardStreams*>(streams)->output, data, size);  // a failed write is lost
+}
+
+// The only place the program can wait, so the output goes out first: the
+// prompt stands on screen while the user types.
+std::ptrdiff_t read_standard_input(void* context, unsigned char* buffer, std::size_t capacity) {
+  auto& streams = *static_cast<StandardStreams*>(context);
+  flush_output(*streams.pending_output);
+  return read_stream(streams.input, buffer, capacity);
+}
+
+}  // namespace
+
+int run_console_dialogue() {
+  set_stream_modes();
+  StandardStreams streams{
+      {raw_read, call_limit(is_console(kStandardInput), kInputBlock)},
+      {raw_write, call_limit(is_console(kStandardOutput), kOutputBlock), line_end_buffer,
+       kCrLfLineEnds ? 2 * kOutputBlock : 0},
+      nullptr};
+  ConsoleOutput output = make_console_output({write_standard_output, &streams}, output_buffer, kOutputBlock);
+  streams.pending_output = &output;
+  ConsoleInput input = make_console_input({read_standard_input, &streams}, input_buffer, kInputBlock);
   return run_dialogue(input, output);
 }
 

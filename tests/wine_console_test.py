@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""The Windows program on a console: Wine's console, which Wine puts on a
+pseudo-terminal when the program's standard streams are one.
+
+What the user sees: the prompt before anything is typed, the banner after
+"1", the worked figures after the trade line. What the program asks of the
+console, from Wine's trace of its ReadFile and WriteFile calls: no read or
+write bigger than the console limit of 16 KiB (0x4000), though a pipe gets
+64 KiB blocks, and a type-ahead line whose answers run past 16 KiB goes out
+in several writes of at most that size. The texts show in Wine's console
+code page, not as GBK; only ASCII is matched on the screen.
+
+    wine_console_test.py --wine PATH --program tradecalc.exe --work-dir DIR
+"""
+
+import argparse
+import os
+import pty
+import re
+import select
+import subprocess
+import sys
+import time
+
+WAIT_SECONDS = 60  # Wine's first start of a console can take many seconds
+QUIET_SECONDS = 0.5
+CONSOLE_LIMIT = 0x4000
+RULE = b"=" * 36  # the banner's first and last line
+AMOUNTS = (b"7072.679961", b"7216.375000", b"143.695039")
+# Type-ahead passes on one line: each answers about 300 bytes, 80 of them
+# about 24 KB, so one flush must be split.
+TYPE_AHEAD_PASSES = 80
+
+
+ESCAPE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
+
+
+def visible(screen):
+    """The screen without the console's cursor and erase sequences."""
+    return ESCAPE.sub(b"", screen)
+
+
+class Console:
+    def __init__(self, command, env, log):
+        self.master, slave = pty.openpty()
+        self.child = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=log, env=env,
+                                      start_new_session=True)
+        os.close(slave)
+        self.screen = b""
+
+    def wait_for(self, what, done):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not done(visible(self.screen)):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.master], [], [], left)[0]:
+                raise AssertionError("waited for %s; the screen ends with %r" % (what, self.screen[-300:]))
+            try:
+                self.screen += os.read(self.master, 65536)
+            except OSError:
+                raise AssertionError("console closed while waiting for %s" % what)
+
+    def assert_quiet(self):
+        if select.select([self.master], [], [], QUIET_SECONDS)[0]:
+            raise AssertionError("output while it should wait: %r" % os.read(self.master, 65536))
+        assert self.child.poll() is None, "the program ended instead of waiting"
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def close(self):
+        if self.child.poll() is None:
+            self.child.kill()
+            self.child.wait()
+        os.close(self.master)
+
+
+CALL = re.compile(rb"^([0-9a-f]+):Call KERNEL32\.(ReadFile|WriteFile)\([0-9a-f]+,[0-9a-f]+,([0-9a-f]+),", re.M)
+
+
+def program_calls(trace):
+    """(name, size) of every ReadFile and WriteFile call of the program's
+    thread: the one whose first write is the 30-byte prompt."""
+    calls = [(m.group(1), m.group(2), int(m.group(3), 16)) for m in CALL.finditer(trace)]
+    thread = next((t for t, name, size in calls if name == b"WriteFile" and size == 30), None)
+    assert thread is not None, "no 30-byte prompt write in Wine's trace"
+    return [(name.decode(), size) for t, name, size in calls if t == thread]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--work-dir", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.work_dir, exist_ok=True)
+
+    # Trace only the two calls; the setting does nothing unless WINEDEBUG
+    # asks for +relay, as only this run does.
+    subprocess.run([args.wine, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude",
+                    "/t", "REG_SZ", "/d", "KERNEL32.ReadFile;KERNEL32.WriteFile", "/f"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    trace_path = os.path.join(args.work_dir, "wine-console-trace.txt")
+    env = dict(os.environ, WINEDEBUG="+relay")
+
+    with open(trace_path, "wb") as log:
+        console = Console([args.wine, args.program], env, log)
+        try:
+            console.wait_for("the prompt", lambda s: s.rstrip().endswith(b"2:"))
+            console.assert_quiet()
+            assert RULE not in console.screen, "the banner came before the market was typed"
+
+            console.type(b"1\r")
+            console.wait_for("the banner", lambda s: s.count(RULE) == 2)
+            console.assert_quiet()
+
+            console.type(b"7.04,7.25,1000\r")
+            console.wait_for("the results", lambda s: AMOUNTS[2] in s and s.rstrip().endswith(b"2:"))
+            screen = visible(console.screen)
+            at = screen.rfind(b"7.04,7.25,1000")
+            found = [screen.find(amount, at) for amount in AMOUNTS]
+            assert -1 not in found and found == sorted(found), \
+                "worked figures not in order after the trade line: %r" % screen[at:]
+            console.assert_quiet()
+
+            console.type(b"1 7.04,7.25,1000 " * TYPE_AHEAD_PASSES + b"\r")
+            console.wait_for("the type-ahead results",
+                             lambda s: s.count(AMOUNTS[2]) == 1 + TYPE_AHEAD_PASSES
+                             and s.rstrip().endswith(b"2:"))
+            console.assert_quiet()
+        finally:
+            console.close()
+
+    with open(trace_path, "rb") as log:
+        calls = program_calls(log.read())
+    reads = [size for name, size in calls if name == "ReadFile"]
+    writes = [size for name, size in calls if name == "WriteFile"]
+    assert reads and all(size <= CONSOLE_LIMIT for size in reads), "console reads asked for %r" % reads
+    assert all(size <= CONSOLE_LIMIT for size in writes), "console writes of %r" % writes
+    assert CONSOLE_LIMIT in writes, "the type-ahead answers were not split at the limit: %r" % writes
+    print("Wine console: prompt, banner and worked figures on screen; reads of %s bytes, "
+          "largest write %d of %d writes" % (sorted(set(reads)), max(writes), len(writes)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
