@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "dialogue/format_amount.h"
+#include "numbers/format_amount.h"
 
 namespace tradecalc::bench {
 namespace {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string_view>
 
-#include "dialogue/console_input.h"
-#include "dialogue/console_output.h"
+#include "formatted_io/console_input.h"
+#include "formatted_io/console_output.h"
 
 namespace tradecalc::bench {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/memory_streams.h"
-#include "dialogue/scan_fields.h"
+#include "formatted_io/scan_fields.h"
 #include "dialogue/texts.h"
 #include "trade/trade.h"
 

@@ -1,6 +1,6 @@
 #include "dialogue/dialogue.h"
 
-#include "dialogue/scan_fields.h"
+#include "formatted_io/scan_fields.h"
 #include "dialogue/texts.h"
 #include "trade/trade.h"
 

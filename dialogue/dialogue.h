@@ -1,8 +1,8 @@
 // The question-and-answer loop: market, trade line, three amounts, again.
 #pragma once
 
-#include "dialogue/console_input.h"
-#include "dialogue/console_output.h"
+#include "formatted_io/console_input.h"
+#include "formatted_io/console_output.h"
 
 namespace tradecalc {
 

@@ -25,7 +25,7 @@ import sys
 
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # The program's translation units: main.cpp and its libraries' folders.
-PROGRAM_FOLDERS = ["trade", "dialogue"]
+PROGRAM_FOLDERS = ["numbers", "formatted_io", "trade", "dialogue"]
 GUARDED_SOURCE = os.path.join("trade", "charges.cpp")
 # The lines of the guard, one per compiler.
 GUARD_PRAGMA = re.compile(rb"^#pragma (STDC FP_CONTRACT|GCC optimize\(\"fp-contract|fp_contract)")

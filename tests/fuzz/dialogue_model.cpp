@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dialogue/format_amount.h"
+#include "numbers/format_amount.h"
 #include "dialogue/texts.h"
 #include "tests/fuzz/reader_model.h"
 #include "trade/trade.h"

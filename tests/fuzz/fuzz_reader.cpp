@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue/console_input.h"
-#include "dialogue/scan_fields.h"
+#include "formatted_io/console_input.h"
+#include "formatted_io/scan_fields.h"
 #include "dialogue/texts.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/memory_console.h"

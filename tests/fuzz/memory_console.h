@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue/console_input.h"
-#include "dialogue/console_output.h"
+#include "formatted_io/console_input.h"
+#include "formatted_io/console_output.h"
 
 namespace tradecalc::fuzz {
 

@@ -1,6 +1,6 @@
-#include "dialogue/number_scan.h"
+#include "formatted_io/number_scan.h"
 
-#include "dialogue/decimal_to_float.h"
+#include "numbers/decimal_to_float.h"
 
 namespace tradecalc {
 namespace {

@@ -1,9 +1,9 @@
-#include "dialogue/console_output.h"
+#include "formatted_io/console_output.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "dialogue/format_amount.h"
+#include "numbers/format_amount.h"
 
 namespace tradecalc {
 

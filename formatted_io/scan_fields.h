@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "dialogue/console_input.h"
+#include "formatted_io/console_input.h"
 
 namespace tradecalc {
 

@@ -28,9 +28,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/scan_fields.h"
-#include "float_check.h"
-#include "memory_input.h"
+#include "formatted_io/scan_fields.h"
+#include "tests/float_check.h"
+#include "tests/formatted_io/memory_input.h"
 
 namespace tradecalc {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/console_input.h"
+#include "formatted_io/console_input.h"
 
 namespace tradecalc::test {
 

@@ -1,15 +1,15 @@
 // The decimal-to-float conversion: a quick range check, a fast path with one
 // or two 64-bit products for numbers of up to 19 digits, and an exact
 // big-integer path for whatever the fast path cannot decide.
-#include "dialogue/decimal_to_float.h"
+#include "numbers/decimal_to_float.h"
 
 #include <bit>
 #include <cstdint>
 
-#include "dialogue/big_integer.h"
-#include "dialogue/powers_of_ten.h"
-#include "dialogue/round_to_float.h"
-#include "dialogue/wide_product.h"
+#include "numbers/big_integer.h"
+#include "numbers/powers_of_ten.h"
+#include "numbers/round_to_float.h"
+#include "numbers/wide_product.h"
 
 namespace tradecalc {
 namespace {

@@ -1,12 +1,12 @@
-#include "dialogue/format_amount.h"
+#include "numbers/format_amount.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "dialogue/big_integer_digits.h"
-#include "dialogue/decimal_digits.h"
-#include "dialogue/wide_product.h"
+#include "numbers/big_integer_digits.h"
+#include "numbers/decimal_digits.h"
+#include "numbers/wide_product.h"
 
 namespace tradecalc {
 

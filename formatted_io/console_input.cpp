@@ -1,4 +1,4 @@
-#include "dialogue/console_input.h"
+#include "formatted_io/console_input.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "dialogue/big_integer_digits.h"
+#include "numbers/big_integer_digits.h"
 
-#include "dialogue/big_integer.h"
-#include "dialogue/decimal_digits.h"
+#include "numbers/big_integer.h"
+#include "numbers/decimal_digits.h"
 
 namespace tradecalc {
 

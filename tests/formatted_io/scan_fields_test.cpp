@@ -9,10 +9,10 @@
 #include <ostream>
 #include <string>
 
-#include "dialogue/scan_fields.h"
+#include "formatted_io/scan_fields.h"
 #include "dialogue/texts.h"
-#include "float_check.h"
-#include "memory_input.h"
+#include "tests/float_check.h"
+#include "tests/formatted_io/memory_input.h"
 #include "trade/trade.h"
 
 namespace tradecalc {

@@ -1,6 +1,6 @@
-#include "dialogue/scan_fields.h"
+#include "formatted_io/scan_fields.h"
 
-#include "dialogue/number_scan.h"
+#include "formatted_io/number_scan.h"
 
 namespace tradecalc {
 namespace {

@@ -11,9 +11,9 @@
 #include <ostream>
 #include <string>
 
-#include "dialogue/number_scan.h"
-#include "float_check.h"
-#include "memory_input.h"
+#include "formatted_io/number_scan.h"
+#include "tests/float_check.h"
+#include "tests/formatted_io/memory_input.h"
 
 namespace tradecalc {
 namespace {

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "float_check.h"
+#include "tests/float_check.h"
 #include "trade/float_env.h"
 #include "trade/trade.h"
 

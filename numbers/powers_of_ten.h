@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dialogue/big_integer.h"
+#include "numbers/big_integer.h"
 
 namespace tradecalc {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/console_input.h"
-#include "dialogue/console_output.h"
+#include "formatted_io/console_input.h"
+#include "formatted_io/console_output.h"
 #include "dialogue/dialogue.h"
-#include "dialogue/format_amount.h"
+#include "numbers/format_amount.h"
 #include "dialogue/texts.h"
 
 namespace tradecalc {

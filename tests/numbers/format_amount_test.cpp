@@ -3,7 +3,7 @@
 // glibc's printf("%f") converts the exact binary value and rounds half to
 // even, which is our rule, so it serves as the oracle for every finite value.
 // It differs from us only on NaNs with the sign bit set ("-nan").
-#include "dialogue/format_amount.h"
+#include "numbers/format_amount.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dialogue/console_input.h"
+#include "formatted_io/console_input.h"
 
 namespace tradecalc {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "dialogue/decimal_to_float.h"
+#include "numbers/decimal_to_float.h"
 
 namespace tradecalc {
 namespace {
