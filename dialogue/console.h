@@ -3,11 +3,12 @@
 
 namespace tradecalc {
 
-// Runs the dialogue on standard input and output, both in text mode (on
-// Windows "\n" goes out as CR LF and CR LF comes in as "\n"). Input is read
-// in large blocks and output written in large blocks; before every read of
-// standard input, which may wait, everything written so far goes out.
-// Returns the exit status of run_dialogue().
+// Runs the dialogue on standard input and output as text (on Windows "\n"
+// goes out as CR LF and CR LF comes in as "\n"). Pipes and files are read
+// and written in 64 KiB blocks, a console in calls of at most 16 KiB
+// (stream_calls.h); before every read of standard input, which may wait,
+// everything written so far goes out. Returns the exit status of
+// run_dialogue().
 int run_console_dialogue();
 
 }  // namespace tradecalc
