@@ -33,31 +33,41 @@ def on_screen(text):
 
 
 class Terminal:
-    def __init__(self, program):
+    """A program on a pseudo-terminal: what it wrote so far (`screen`), keys
+    typed to it. `visible` maps the screen to what the checks look at."""
+
+    def __init__(self, command, env=None, log=subprocess.DEVNULL, wait_seconds=WAIT_SECONDS,
+                 visible=lambda screen: screen):
         self.master, slave = pty.openpty()
         attributes = termios.tcgetattr(slave)
         attributes[3] |= termios.ICANON | termios.ECHO  # a user's usual line-editing terminal
         termios.tcsetattr(slave, termios.TCSANOW, attributes)
-        self.child = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+        self.child = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=log, env=env,
                                       start_new_session=True)
         os.close(slave)
         self.screen = b""
+        self.wait_seconds = wait_seconds
+        self.visible = visible
 
-    def read_until(self, expected):
-        """Reads until the screen so far ends with `expected`."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not self.screen.endswith(expected):
+    def wait_for(self, what, done):
+        """Reads until done(the visible screen so far) holds."""
+        deadline = time.monotonic() + self.wait_seconds
+        while not done(self.visible(self.screen)):
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([self.master], [], [], left)[0]:
-                raise AssertionError("waited for %r; the screen ends with %r" % (expected, self.screen[-300:]))
+                raise AssertionError("waited for %s; the screen ends with %r" % (what, self.screen[-300:]))
             try:
                 chunk = os.read(self.master, 65536)
             except OSError:  # EIO: the program has gone and the terminal is closed
                 chunk = b""
             if not chunk:
-                raise AssertionError("terminal closed; waited for %r; screen ends with %r"
-                                     % (expected, self.screen[-300:]))
+                raise AssertionError("terminal closed; waited for %s; screen ends with %r"
+                                     % (what, self.screen[-300:]))
             self.screen += chunk
+
+    def read_until(self, expected):
+        """Reads until the screen so far ends with `expected`."""
+        self.wait_for(repr(expected), lambda screen: screen.endswith(expected))
 
     def assert_waiting(self):
         """Nothing more arrives: the program is waiting for input."""
@@ -80,7 +90,7 @@ def main():
     parser.add_argument("--program", required=True)
     args = parser.parse_args()
 
-    terminal = Terminal(args.program)
+    terminal = Terminal([args.program])
     try:
         terminal.read_until(model.PROMPT)
         terminal.assert_waiting()

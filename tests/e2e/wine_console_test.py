@@ -15,15 +15,14 @@ code page, not as GBK; only ASCII is matched on the screen.
 
 import argparse
 import os
-import pty
 import re
-import select
 import subprocess
 import sys
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_test import Terminal  # noqa: E402
 
 WAIT_SECONDS = 60  # Wine's first start of a console can take many seconds
-QUIET_SECONDS = 0.5
 CONSOLE_LIMIT = 0x4000
 RULE = b"=" * 36  # the banner's first and last line
 AMOUNTS = (b"7072.679961", b"7216.375000", b"143.695039")
@@ -38,40 +37,6 @@ ESCAPE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 def visible(screen):
     """The screen without the console's cursor and erase sequences."""
     return ESCAPE.sub(b"", screen)
-
-
-class Console:
-    def __init__(self, command, env, log):
-        self.master, slave = pty.openpty()
-        self.child = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=log, env=env,
-                                      start_new_session=True)
-        os.close(slave)
-        self.screen = b""
-
-    def wait_for(self, what, done):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not done(visible(self.screen)):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.master], [], [], left)[0]:
-                raise AssertionError("waited for %s; the screen ends with %r" % (what, self.screen[-300:]))
-            try:
-                self.screen += os.read(self.master, 65536)
-            except OSError:
-                raise AssertionError("console closed while waiting for %s" % what)
-
-    def assert_quiet(self):
-        if select.select([self.master], [], [], QUIET_SECONDS)[0]:
-            raise AssertionError("output while it should wait: %r" % os.read(self.master, 65536))
-        assert self.child.poll() is None, "the program ended instead of waiting"
-
-    def type(self, keys):
-        os.write(self.master, keys)
-
-    def close(self):
-        if self.child.poll() is None:
-            self.child.kill()
-            self.child.wait()
-        os.close(self.master)
 
 
 CALL = re.compile(rb"^([0-9a-f]+):Call KERNEL32\.(ReadFile|WriteFile)\([0-9a-f]+,[0-9a-f]+,([0-9a-f]+),", re.M)
@@ -103,15 +68,16 @@ def main():
     env = dict(os.environ, WINEDEBUG="+relay")
 
     with open(trace_path, "wb") as log:
-        console = Console([args.wine, args.program], env, log)
+        console = Terminal([args.wine, args.program], env=env, log=log, wait_seconds=WAIT_SECONDS,
+                           visible=visible)
         try:
             console.wait_for("the prompt", lambda s: s.rstrip().endswith(b"2:"))
-            console.assert_quiet()
+            console.assert_waiting()
             assert RULE not in console.screen, "the banner came before the market was typed"
 
             console.type(b"1\r")
             console.wait_for("the banner", lambda s: s.count(RULE) == 2)
-            console.assert_quiet()
+            console.assert_waiting()
 
             console.type(b"7.04,7.25,1000\r")
             console.wait_for("the results", lambda s: AMOUNTS[2] in s and s.rstrip().endswith(b"2:"))
@@ -120,13 +86,13 @@ def main():
             found = [screen.find(amount, at) for amount in AMOUNTS]
             assert -1 not in found and found == sorted(found), \
                 "worked figures not in order after the trade line: %r" % screen[at:]
-            console.assert_quiet()
+            console.assert_waiting()
 
             console.type(b"1 7.04,7.25,1000 " * TYPE_AHEAD_PASSES + b"\r")
             console.wait_for("the type-ahead results",
                              lambda s: s.count(AMOUNTS[2]) == 1 + TYPE_AHEAD_PASSES
                              and s.rstrip().endswith(b"2:"))
-            console.assert_quiet()
+            console.assert_waiting()
         finally:
             console.close()
 
