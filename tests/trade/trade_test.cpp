@@ -145,6 +145,25 @@ TEST(WorkedSteps, ExtendedPrecisionWouldMoveTheSixthDecimal) {
   EXPECT_EQ(six_decimals(traps[1].result.buy_cost), "3811744.007287");
 }
 
+// The rule a compiler breaks of its own accord: it may contract a product and
+// a sum into one fused multiply-add, rounded once (GCC does by default in C++
+// where the instruction exists, as on aarch64; Clang within an expression).
+// Above the threshold the Shanghai buy cost adds r15 + c30 to the rounded
+// product (p + kShareCharge) × n; fused, this trade prints ...258588.
+TEST(WorkedSteps, AFusedMultiplyAddWouldMoveTheSixthDecimal) {
+  const float price = 9114.64f;
+  const float shares = 23247.0f;
+  const double buy = shanghai_buy_cost(price, shares);
+  EXPECT_TRUE(same_double(0x1.95f68968465b7p+27, buy)) << hexfloat(buy);
+  EXPECT_EQ(six_decimals(buy), "212841547.258589");
+
+  const double value = double{price} * double{shares};
+  const double r15 = value * kChargeRate15;
+  const double c30 = round_to_single(value * kChargeRate30);
+  const double fused = std::fma(double{price} + double{kShareCharge}, double{shares}, r15 + c30);
+  EXPECT_EQ(six_decimals(fused), "212841547.258588");
+}
+
 struct ExactCase {
   const char* name;
   float price;
