@@ -130,7 +130,8 @@ TEST_F(StreamCalls, ShortWritesResumeAtTheNextByteWithLineEndsTranslated) {
   // the CR and the LF of a pair, or after any other byte, resumes exactly
   // there. Line-end buffers from the smallest (one pair) up, so that pairs
   // fall on every edge of it.
-  for (std::size_t capacity : {2, 3, 4, 5, 7, 64}) {
+  const std::size_t capacities[] = {2, 3, 4, 5, 7, 64};
+  for (std::size_t capacity : capacities) {
     SetUp();
     fake.takes = {1, 2, 3, 1, 5};
     ASSERT_TRUE(write(kLines, 4, capacity)) << "line-end buffer " << capacity;
