@@ -33,9 +33,9 @@ constexpr int kStandardOutput = 1;
 // Ctrl-Z ends the input. Standard output is in binary mode and the program
 // writes CR LF itself, so that every count _write returns is a count of the
 // bytes it was given.
-constexpr bool kCrLfLineEnds = true;
 // Room for a whole output block in which every byte is a line feed.
-unsigned char line_end_buffer[2 * kOutputBlock];
+constexpr std::size_t kLineEndCapacity = 2 * kOutputBlock;
+unsigned char line_end_buffer[kLineEndCapacity];
 
 std::ptrdiff_t raw_read(unsigned char* buffer, std::size_t size) {
   return _read(kStandardInput, buffer, static_cast<unsigned>(size));
@@ -53,7 +53,8 @@ void set_stream_modes() {
   _setmode(kStandardOutput, _O_BINARY);
 }
 #else
-constexpr bool kCrLfLineEnds = false;
+// "\n" is the line end: nothing to translate.
+constexpr std::size_t kLineEndCapacity = 0;
 unsigned char* const line_end_buffer = nullptr;
 
 std::ptrdiff_t raw_read(unsigned char* buffer, std::size_t size) { return ::read(kStandardInput, buffer, size); }
@@ -100,8 +101,7 @@ int run_console_dialogue() {
   set_stream_modes();
   StandardStreams streams{
       {raw_read, call_limit(is_console(kStandardInput), kInputBlock)},
-      {raw_write, call_limit(is_console(kStandardOutput), kOutputBlock), line_end_buffer,
-       kCrLfLineEnds ? 2 * kOutputBlock : 0},
+      {raw_write, call_limit(is_console(kStandardOutput), kOutputBlock), line_end_buffer, kLineEndCapacity},
       nullptr};
   ConsoleOutput output = make_console_output({write_standard_output, &streams}, output_buffer, kOutputBlock);
   streams.pending_output = &output;
