@@ -1,4 +1,7 @@
-// The real console: the process's standard input and output.
+// The real console: the process's standard input and output, wired to the
+// dialogue. It sits in the dialogue's folder, the top layer, since it is the
+// one place where the operating system's streams meet the dialogue; main()
+// only calls it, and nothing below includes it.
 #pragma once
 
 namespace tradecalc {

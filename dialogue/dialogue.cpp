@@ -7,13 +7,16 @@
 namespace tradecalc {
 namespace {
 
-// One read of the dialogue. When it stores nothing and took nothing but
-// whitespace, every later read would stop at the same byte, so that byte and
-// the rest of its line are dropped; the read's answer stands either way.
+// One read of the dialogue. When it stores nothing and the stream has not
+// moved past the whitespace, every later read would stop at the same byte,
+// so that byte and the rest of its line are dropped; the read's answer stands
+// either way. Both formats begin with a conversion, which skips whitespace
+// first, so skipping it here first changes nothing the read does.
 int read_fields(ConsoleInput& input, std::string_view format, std::initializer_list<FieldRef> fields) {
-  const std::uint64_t taken_before = input.taken;
+  skip_whitespace(input);
+  const std::uint64_t start = stream_offset(input);
   const int stored = scan_fields(input, format, fields);
-  if (stored == 0 && input.taken == taken_before) drop_line(input);
+  if (stored == 0 && stream_offset(input) == start) drop_line(input);
   return stored;
 }
 
@@ -25,6 +28,10 @@ void put_result(ConsoleOutput& output, const TradeResult& result) {
 }  // namespace
 
 int run_dialogue(ConsoleInput& input, ConsoleOutput& output) {
+  // Both carry over from pass to pass: a read that stores nothing leaves the
+  // value of the pass before, so after a Shanghai pass a dropped line at the
+  // prompt brings the Shanghai banner again, and a trade line that stores
+  // only some fields is computed with the others as they were.
   Market market = 0;
   TradeInput trade{0.0f, 0.0f, 0.0f};
   for (;;) {

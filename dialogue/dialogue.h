@@ -7,7 +7,7 @@
 namespace tradecalc {
 
 // Runs passes of the dialogue over `input` and `output` until the input ends.
-// Input at which no read can make progress (a byte that stops the read before
+// Input at which no read can make progress (a byte that stops a read before
 // anything but whitespace was taken) is dropped with the rest of its line.
 // Returns the exit status: 0 at the end of the input, 1 when reading failed.
 // Whatever was written is flushed before it returns.

@@ -10,6 +10,8 @@ ConsoleInput make_console_input(ByteSource source, unsigned char* buffer, std::s
 
 bool refill(ConsoleInput& input) {
   if (input.ended) return false;
+  // Every buffered byte has been taken, so the next block starts where this one ends.
+  input.block_start += static_cast<std::uint64_t>(input.end - input.buffer);
   const std::ptrdiff_t count = input.source.read(input.source.context, input.buffer, input.capacity);
   if (count <= 0) {
     input.ended = true;
@@ -36,7 +38,6 @@ void drop_line(ConsoleInput& input) {
     const auto size = static_cast<std::size_t>(input.end - input.next);
     const void* line_feed = std::memchr(input.next, '\n', size);
     const unsigned char* stop = line_feed ? static_cast<const unsigned char*>(line_feed) + 1 : input.end;
-    input.taken += static_cast<std::uint64_t>(stop - input.next);
     input.next = stop;
     if (line_feed) return;
   }

@@ -33,10 +33,7 @@ struct ConsoleInput {
   const unsigned char* end;   // one past the last buffered byte
   bool ended;                 // the source has ended; nothing more will come
   bool failed;                // ... because a read of it failed
-  // Bytes taken other than by skip_whitespace(): everything a read took
-  // except the whitespace it skipped, and the lines drop_line() dropped. A
-  // read that leaves it unchanged made no progress.
-  std::uint64_t taken;
+  std::uint64_t block_start;  // where `buffer` starts in the stream, in bytes
 };
 
 // An input over `source` that buffers in `buffer` (capacity bytes, not empty).
@@ -54,9 +51,12 @@ inline int peek_byte(ConsoleInput& input) {
 }
 
 // Takes the byte that peek_byte() just returned; it must not have been kNoByte.
-inline void take_byte(ConsoleInput& input) {
-  ++input.next;
-  ++input.taken;
+inline void take_byte(ConsoleInput& input) { ++input.next; }
+
+// How far into the stream the next unread byte lies: every byte taken or
+// skipped so far. A read that leaves it unchanged has made no progress.
+inline std::uint64_t stream_offset(const ConsoleInput& input) {
+  return input.block_start + static_cast<std::uint64_t>(input.next - input.buffer);
 }
 
 // Whitespace of the "C" locale: tab, line feed, vertical tab, form feed,
@@ -66,7 +66,7 @@ inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Takes every whitespace byte up to the next other byte or the end of the
-// input, waiting for further lines as needed; does not count them in `taken`.
+// input, waiting for further lines as needed.
 void skip_whitespace(ConsoleInput& input);
 
 // Takes every byte through the next line feed, or to the end of the input.

@@ -10,7 +10,14 @@ namespace {
 // gives 0 or an infinity.
 constexpr std::int64_t kExponentCap = std::int64_t{1} << 60;
 
-ScanStatus stopped_at(int c) { return c == kNoByte ? ScanStatus::ended : ScanStatus::failed; }
+// How a conversion that stores nothing ends, having stopped at `c`. Only
+// the end of the input before any byte of the item (past the whitespace)
+// ends the input; once a sign, a "." or an exponent letter has been taken, no
+// number made of them is a matching failure, at the end of the input as
+// anywhere else, as the C library's scanf has it.
+ScanStatus not_stored(const ConsoleInput& input, int c, std::uint64_t item_start) {
+  return c == kNoByte && stream_offset(input) == item_start ? ScanStatus::ended : ScanStatus::failed;
+}
 
 // Takes a "+" or "-" if one comes next; true for "-".
 bool take_sign(ConsoleInput& input) {
@@ -51,7 +58,6 @@ bool take_digits(ConsoleInput& input, DecimalDigits& decimal, bool after_point) 
       }
     }
     input.next = c;
-    input.taken += static_cast<std::uint64_t>(c - first);
     any |= c != first;
     if (c != end) break;
   }
@@ -65,9 +71,10 @@ bool take_digits(ConsoleInput& input, DecimalDigits& decimal, bool after_point) 
 
 ScanStatus scan_int(ConsoleInput& input, std::int32_t& value) {
   skip_whitespace(input);
+  const std::uint64_t item_start = stream_offset(input);
   const bool negative = take_sign(input);
   int c = peek_byte(input);
-  if (!is_digit(c)) return stopped_at(c);
+  if (!is_digit(c)) return not_stored(input, c, item_start);
   // The magnitude saturates at the limit of its sign: 2^31 for "-", else 2^31 - 1.
   const std::uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
   std::uint32_t magnitude = 0;
@@ -82,6 +89,7 @@ ScanStatus scan_int(ConsoleInput& input, std::int32_t& value) {
 
 ScanStatus scan_float(ConsoleInput& input, float& value) {
   skip_whitespace(input);
+  const std::uint64_t item_start = stream_offset(input);
   DecimalDigits decimal;
   decimal.negative = take_sign(input);
   bool any_digit = take_digits(input, decimal, false);
@@ -90,12 +98,12 @@ ScanStatus scan_float(ConsoleInput& input, float& value) {
     any_digit |= take_digits(input, decimal, true);
   }
   int c = peek_byte(input);
-  if (!any_digit) return stopped_at(c);
+  if (!any_digit) return not_stored(input, c, item_start);
   if (c == 'e' || c == 'E') {
     take_byte(input);
     const bool negative_exponent = take_sign(input);
     c = peek_byte(input);
-    if (!is_digit(c)) return stopped_at(c);
+    if (!is_digit(c)) return not_stored(input, c, item_start);
     std::int64_t exponent = 0;
     for (; is_digit(c); c = peek_byte(input)) {
       take_byte(input);

@@ -10,8 +10,9 @@ namespace tradecalc {
 // How a conversion (or any directive) ended.
 enum class ScanStatus {
   stored,  // a value was stored
-  failed,  // stopped at a byte it cannot use, which stays unread; nothing stored
-  ended,   // the input ended where a byte was needed; nothing stored
+  failed,  // stopped at a byte it cannot use, which stays unread, or at the end
+           // of the input after taking part of the item; nothing stored
+  ended,   // the input ended before any byte of the item; nothing stored
 };
 
 // "%d": skips whitespace, takes an optional sign and the decimal digits after

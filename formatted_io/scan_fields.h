@@ -10,7 +10,7 @@
 
 namespace tradecalc {
 
-// scan_fields()'s answer when the input ended before the first field.
+// scan_fields()'s answer when the input ended before the first field began.
 inline constexpr int kEndOfInput = -1;
 
 // Where one converted field goes: an int for "%d", a float for "%f".
@@ -27,7 +27,9 @@ struct FieldRef {
 // whitespace; another ordinary byte must come next exactly; "%d" and "%f"
 // convert as scan_int() and scan_float() do and need a field of their type.
 // Returns how many fields were stored, or kEndOfInput when the input ended
-// before the first one.
+// before any byte of the first field (whitespace aside). Once a field has
+// begun (a sign, a "."), the end of the input there fails it like any other
+// byte that cannot go on: that is a matching failure, and the count stands.
 int scan_fields(ConsoleInput& input, std::string_view format, std::initializer_list<FieldRef> fields);
 
 }  // namespace tradecalc

@@ -190,9 +190,20 @@ const std::vector<DialogueCase>& dialogue_cases() {
       {"end_after_market", "1\n", P + B},
       {"end_without_line_end", "1\n7.04,7.25,1000", P + B + kShanghai1000 + P},
       {"end_mid_trade_line", "1\n7.04,7.2", P + B + kShanghaiNoShares + P},
-      {"end_after_sign", "1\n7.04,7.25,1000\n-", P + B + kShanghai1000 + P},
       {"end_after_comma", "2\n7.04,", P + B + kShenzhenNoShares + P},
       {"end_in_dropped_junk", "abc", P + P},
+      // Input that ends after a sign, a point or an exponent letter has begun
+      // a number: the read fails as it would at any other byte there, storing
+      // nothing, and only the next read meets the end of the input.
+      {"end_after_sign_at_first_prompt", "-", P + P},
+      {"end_after_sign_in_trade_line", "1\n-", P + B + kShanghaiNoShares + P},
+      {"end_after_point_in_trade_line", "2\n.", P + B + kShenzhenNoShares + P},
+      {"end_after_exponent_letter", "2\n1,1,1\n1\n1e",
+       P + B + R("1.004500", "0.995500", "-0.009000") + P + B + R("2.004500", "-0.004500", "-2.009000") + P},
+      // The fields keep the last line's values, and the market its last number.
+      {"end_after_sign_in_trade_line_keeps_fields", "1\n7.04,7.25,1000\n2\n-",
+       P + B + kShanghai1000 + P + B + kShenzhen1000 + P},
+      {"end_after_sign_at_prompt_keeps_market", "1\n7.04,7.25,1000\n-", P + B + kShanghai1000 + P + B},
   };
   return cases;
 }

@@ -177,17 +177,21 @@ class Stream:
 STORED, FAILED, ENDED = "stored", "failed", "ended"
 
 
-def stopped(stream):
-    return ENDED if stream.peek() is None else FAILED
+def stopped(stream, item_start):
+    """How a directive that stored nothing ended: the end of the input before
+    any byte of its item (which begins at item_start) is the end; after a
+    sign, a point or an exponent letter it is a matching failure."""
+    return ENDED if stream.peek() is None and stream.pos == item_start else FAILED
 
 
 def read_int(stream):
     """"%d": (status, value)."""
     stream.skip_whitespace()
+    item_start = stream.pos
     negative = stream.take_sign()
     digits = stream.take_digits()
     if not digits:
-        return stopped(stream), None
+        return stopped(stream, item_start), None
     value = -int(digits) if negative else int(digits)
     return STORED, min(max(value, INT32_MIN), INT32_MAX)
 
@@ -195,6 +199,7 @@ def read_int(stream):
 def read_float(stream):
     """"%f": (status, value)."""
     stream.skip_whitespace()
+    item_start = stream.pos
     negative = stream.take_sign()
     whole = stream.take_digits()
     fraction = ""
@@ -202,14 +207,14 @@ def read_float(stream):
         stream.take()
         fraction = stream.take_digits()
     if not whole and not fraction:
-        return stopped(stream), None
+        return stopped(stream, item_start), None
     exponent = 0
     if stream.peek() is not None and stream.peek() in b"eE":
         stream.take()
         exponent_negative = stream.take_sign()
         exponent_digits = stream.take_digits()
         if not exponent_digits:
-            return stopped(stream), None
+            return stopped(stream, item_start), None
         # Long exponents decide only between zero and infinity.
         significant = exponent_digits.lstrip("0")
         exponent = int(significant or "0") if len(significant) <= 12 else 10 ** 12
@@ -248,7 +253,7 @@ def scan(stream, directives, fields):
             if c == ord(directive):
                 stream.take()
                 continue
-            status = stopped(stream)
+            status = stopped(stream, stream.pos)
         return END if status == ENDED and stored == 0 else stored
     return stored
 

@@ -15,11 +15,9 @@
 //    with the letter taken, as the C standard reads it; C libraries differ
 //    (glibc stores 1 and takes the letter);
 //  - "%d" beyond 32 bits: we store the nearest limit; 64-bit glibc wraps;
-//  - hexadecimal forms, "inf" and "nan": not numbers here;
-//  - the input ending right after a sign, a "." or an exponent letter: we
-//    return kEndOfInput when nothing was stored; glibc returns 0.
+//  - hexadecimal forms, "inf" and "nan": not numbers here.
 // So the junk after a number never starts with e, x, i, n or p (in either
-// case), and a string without digits always has something after its sign.
+// case).
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -101,8 +99,6 @@ std::string one_field_input(Chooser& chooser, bool exponents) {
   std::string junk = chooser.pick(kJunk);
   // A "1" right after the number would only lengthen it.
   if (junk == "1") junk = "?1";
-  // Keep the end of the input away from a lone sign or point.
-  if (!has_digits) junk += "?";
   return out + junk;
 }
 
@@ -111,10 +107,7 @@ std::string trade_input(Chooser& chooser) {
   for (int field = 0; field < 3; ++field) {
     bool has_digits = false;
     out += number(chooser, true, has_digits);
-    if (!has_digits) {
-      out += "?";  // keeps the end of the input away from a lone sign or point
-      break;
-    }
+    if (!has_digits) break;  // the read fails here; junk or the end of the input follows
     if (field < 2) out += chooser.pick(kSeparators);
   }
   std::string junk = chooser.pick(kJunk);
@@ -211,7 +204,7 @@ struct DeliberateCase {
 
 const DeliberateCase kDeliberateCases[] = {
     // An exponent letter without a digit: a matching failure, letter taken.
-    {"%f", "1e", kEndOfInput, -1.25f, ""},
+    {"%f", "1e", 0, -1.25f, ""},
     {"%f", "1ex", 0, -1.25f, "x"},
     {"%f", "1E+,", 0, -1.25f, ","},
     {"%f", "100ergs", 0, -1.25f, "rgs"},
@@ -221,9 +214,6 @@ const DeliberateCase kDeliberateCases[] = {
     {"%f", "inf", 0, -1.25f, "inf"},
     {"%f", "-infinity", 0, -1.25f, "infinity"},
     {"%f", "nan(123)", 0, -1.25f, "nan(123)"},
-    // The end right after a sign or point: the end of the input.
-    {"%f", "-", kEndOfInput, -1.25f, ""},
-    {"%f", " .", kEndOfInput, -1.25f, ""},
 };
 
 TEST(Deliberate, FloatReadsOnOurSideOfTheDifference) {
@@ -255,10 +245,31 @@ TEST(Deliberate, IntReadsSaturateBeyond32Bits) {
     EXPECT_EQ(c.value, value);
     EXPECT_EQ("", unread(memory));
   }
-  MemoryInput sign_only("-");
-  std::int32_t value = 5;
-  EXPECT_EQ(kEndOfInput, scan_fields(sign_only.input, kMarketFormat, {&value}));
-  EXPECT_EQ(5, value);
+}
+
+// The end of the input inside a number, after its first byte: a matching
+// failure (0) for both, not the end of the input (kEndOfInput), which only
+// whitespace before the end gives. Pinned here, not left to the random
+// strings, since it decides whether the dialogue ends at once.
+TEST_F(LibcOracle, EndOfInputInsideANumberIsAMatchingFailure) {
+  const char* const inputs[] = {"-", "+", ".", " -.", "\n+.", "", " \n\t"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE("input \"" + shown(input) + "\"");
+    float their_float = -1.25f;
+    int their_int = 7;
+    const LibcRead libc_float = libc_read(input, "%f, %f, %f", &their_float, &their_float, &their_float);
+    const LibcRead libc_int = libc_read(input, "%d", &their_int);
+    MemoryInput float_memory(input, 1);
+    MemoryInput int_memory(input, 1);
+    float our_float = -1.25f;
+    std::int32_t our_int = 7;
+    EXPECT_EQ(libc_float.result, scan_fields(float_memory.input, kTradeFormat, {&our_float, &our_float, &our_float}));
+    EXPECT_EQ(libc_int.result, scan_fields(int_memory.input, kMarketFormat, {&our_int}));
+    EXPECT_EQ(static_cast<std::size_t>(libc_float.position), consumed(float_memory));
+    EXPECT_EQ(static_cast<std::size_t>(libc_int.position), consumed(int_memory));
+    EXPECT_TRUE(same_float(-1.25f, our_float));
+    EXPECT_EQ(7, our_int);
+  }
 }
 
 }  // namespace

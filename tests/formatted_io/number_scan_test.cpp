@@ -40,18 +40,10 @@ const char* status_name(ScanStatus status) {
   return "?";
 }
 
-std::size_t leading_whitespace(const std::string& text) {
-  std::size_t count = 0;
-  while (count < text.size() && is_space(static_cast<unsigned char>(text[count]))) ++count;
-  return count;
-}
-
-// What a conversion took apart from the whitespace it skipped first: this is
-// what `taken` must count, since the dialogue tells progress from it.
-void expect_taken_is_progress(const MemoryInput& memory, const std::string& input) {
-  const std::size_t all = consumed(memory);
-  const std::size_t skipped = std::min(all, leading_whitespace(input));
-  EXPECT_EQ(memory.input.taken, all - skipped) << "consumed " << all;
+// The stream's own count of what it has consumed, across every refill, must
+// be the source's: the dialogue tells progress from it.
+void expect_offset_is_consumed(const MemoryInput& memory) {
+  EXPECT_EQ(stream_offset(memory.input), consumed(memory));
 }
 
 // ---- "%d" -------------------------------------------------------------------
@@ -80,7 +72,11 @@ const IntCase kIntCases[] = {
     {"- 1", ScanStatus::failed, kIntSentinel, " 1"},
     {"-x", ScanStatus::failed, kIntSentinel, "x"},
     {"+-1", ScanStatus::failed, kIntSentinel, "-1"},
-    {"-", ScanStatus::ended, kIntSentinel, ""},
+    // The end of the input after the sign ends a number already begun: a
+    // matching failure, as at any other byte; only whitespace before the
+    // end of the input is the end.
+    {"-", ScanStatus::failed, kIntSentinel, ""},
+    {" \n+", ScanStatus::failed, kIntSentinel, ""},
     {"abc", ScanStatus::failed, kIntSentinel, "abc"},
     {"  .5", ScanStatus::failed, kIntSentinel, ".5"},
     {"\xA3\xAC" "1", ScanStatus::failed, kIntSentinel, "\xA3\xAC" "1"},
@@ -114,7 +110,7 @@ TEST_P(IntScan, StoresTakesAndLeaves) {
     EXPECT_STREQ(status_name(c.status), status_name(status));
     EXPECT_EQ(c.value, value);
     EXPECT_EQ(shown(c.unread), shown(unread(memory)));
-    expect_taken_is_progress(memory, c.input);
+    expect_offset_is_consumed(memory);
   }
 }
 
@@ -125,7 +121,7 @@ TEST(IntScanSequence, SignThenBlankFailsAndTheNextReadTakesTheNumber) {
   std::int32_t value = 5;
   EXPECT_EQ(ScanStatus::failed, scan_int(memory.input, value));
   EXPECT_EQ(5, value);
-  EXPECT_EQ(1u, memory.input.taken);  // the sign: progress, so no line is dropped
+  EXPECT_EQ(1u, stream_offset(memory.input));  // the sign: progress, so no line is dropped
   EXPECT_EQ(ScanStatus::stored, scan_int(memory.input, value));
   EXPECT_EQ(1, value);
   EXPECT_EQ("\n", unread(memory));
@@ -135,11 +131,10 @@ TEST(IntScanSequence, AFailureAfterWhitespaceOnlyCountsNoProgress) {
   MemoryInput memory(" \n\t abc", 1);
   std::int32_t value = 5;
   EXPECT_EQ(ScanStatus::failed, scan_int(memory.input, value));
-  EXPECT_EQ(0u, memory.input.taken);
-  EXPECT_EQ(4u, consumed(memory));
+  EXPECT_EQ(4u, stream_offset(memory.input));
   // Nothing more is taken by trying again.
   EXPECT_EQ(ScanStatus::failed, scan_int(memory.input, value));
-  EXPECT_EQ(0u, memory.input.taken);
+  EXPECT_EQ(4u, stream_offset(memory.input));
   EXPECT_EQ("abc", unread(memory));
 }
 
@@ -201,12 +196,13 @@ const FloatCase kFloatCases[] = {
     {"1.00000005960464477539062499999999999999999999", ScanStatus::stored, 1.0f, ""},
     // No digit before the exponent: nothing stored; a sign or "." stays taken.
     {"e5", ScanStatus::failed, kFloatSentinel, "e5"},
-    {".", ScanStatus::ended, kFloatSentinel, ""},
+    {".", ScanStatus::failed, kFloatSentinel, ""},  // the end after a begun number: failed, not ended
     {".x", ScanStatus::failed, kFloatSentinel, "x"},
     {"-.e1", ScanStatus::failed, kFloatSentinel, "e1"},
     {"-x", ScanStatus::failed, kFloatSentinel, "x"},
     {"--1", ScanStatus::failed, kFloatSentinel, "-1"},
-    {"+", ScanStatus::ended, kFloatSentinel, ""},
+    {"+", ScanStatus::failed, kFloatSentinel, ""},
+    {" -.", ScanStatus::failed, kFloatSentinel, ""},
     {"", ScanStatus::ended, kFloatSentinel, ""},
     {"   \n", ScanStatus::ended, kFloatSentinel, ""},
     {",7", ScanStatus::failed, kFloatSentinel, ",7"},
@@ -214,8 +210,8 @@ const FloatCase kFloatCases[] = {
     {"1e+x", ScanStatus::failed, kFloatSentinel, "x"},
     {"1ex", ScanStatus::failed, kFloatSentinel, "x"},
     {"1e,2", ScanStatus::failed, kFloatSentinel, ",2"},
-    {"1e", ScanStatus::ended, kFloatSentinel, ""},
-    {"1e-", ScanStatus::ended, kFloatSentinel, ""},
+    {"1e", ScanStatus::failed, kFloatSentinel, ""},
+    {"1e-", ScanStatus::failed, kFloatSentinel, ""},
     // Not numbers here: hexadecimal, infinity, not-a-number.
     {"0x1p3", ScanStatus::stored, 0.0f, "x1p3"},
     {"inf", ScanStatus::failed, kFloatSentinel, "inf"},
@@ -236,7 +232,7 @@ TEST_P(FloatScan, StoresTakesAndLeaves) {
     EXPECT_STREQ(status_name(c.status), status_name(status));
     EXPECT_TRUE(same_float(c.value, value));
     EXPECT_EQ(shown(c.unread), shown(unread(memory)));
-    expect_taken_is_progress(memory, c.input);
+    expect_offset_is_consumed(memory);
   }
 }
 
@@ -251,7 +247,7 @@ TEST(FloatScanLong, AHundredThousandDigitsAreReadExactly) {
   EXPECT_EQ(ScanStatus::stored, scan_float(memory.input, value));
   EXPECT_TRUE(same_float(1.0f + 0x1p-23f, value));
   EXPECT_EQ("\n", unread(memory));
-  EXPECT_EQ(input.size() - 1, memory.input.taken);
+  EXPECT_EQ(input.size() - 1, stream_offset(memory.input));
 }
 
 TEST(FloatScanLong, ALongExponentIsTakenWhole) {

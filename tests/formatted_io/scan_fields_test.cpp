@@ -71,8 +71,11 @@ const TradeCase kTradeCases[] = {
     {"", kEndOfInput, {kOld, kOld, kOld}, ""},
     {"   \n", kEndOfInput, {kOld, kOld, kOld}, ""},
     {"\n\n\n", kEndOfInput, {kOld, kOld, kOld}, ""},
-    {"-", kEndOfInput, {kOld, kOld, kOld}, ""},
-    {"1e", kEndOfInput, {kOld, kOld, kOld}, ""},
+    // The end of the input inside a begun first number: a matching
+    // failure, so 0, as the C library's scanf answers.
+    {"-", 0, {kOld, kOld, kOld}, ""},
+    {" .", 0, {kOld, kOld, kOld}, ""},
+    {"1e", 0, {kOld, kOld, kOld}, ""},
     {"7.04", 1, {kP704, kOld, kOld}, ""},
     {"7.04,", 1, {kP704, kOld, kOld}, ""},
     {"7.04, \n ", 1, {kP704, kOld, kOld}, ""},
@@ -191,7 +194,7 @@ TEST(ReadsInTurn, AStuckByteStaysForEveryLaterRead) {
   EXPECT_EQ(0, scan_fields(memory.input, kMarketFormat, {&market}));
   EXPECT_EQ(0, scan_fields(memory.input, kTradeFormat, {&field, &field, &field}));
   EXPECT_EQ(0, scan_fields(memory.input, kMarketFormat, {&market}));
-  EXPECT_EQ(0u, memory.input.taken);
+  EXPECT_EQ(2u, stream_offset(memory.input));
   EXPECT_EQ("\xA3\xAC" "1\n", unread(memory));
   EXPECT_EQ(kOldMarket, market);
   EXPECT_TRUE(same_float(kOld, field));

@@ -1,7 +1,7 @@
 // Fuzz target for the reader: arbitrary bytes read with each of the two
 // formats, again and again until the end of the input, compared after every
 // read with the model in reader_model.h: the answer, every field bit for bit
-// (stored or kept), how far the read got and how much it counted as taken.
+// (stored or kept) and how far the read got.
 // A read that gets nowhere is followed by skipping one byte, so the whole
 // input is read and the loop ends.
 //
@@ -67,10 +67,6 @@ void check_position(const Step& step, int got, int want, const ConsoleInput& inp
   const std::size_t position = consumed(source, input);
   if (got != want || position != model.position)
     fail("read disagrees with the model", step.bytes, where(step, got, want, position, model.position));
-  if (input.taken != model.taken)
-    fail("taken count disagrees with the model", step.bytes,
-         where(step, got, want, position, model.position) + "; taken " + std::to_string(input.taken) +
-             " (model " + std::to_string(model.taken) + ")");
 }
 
 void fuzz_market_reads(std::string_view bytes, std::size_t block) {

@@ -33,8 +33,11 @@ std::size_t take_all_digits(ModelInput& in) {
 }
 
 // The answer of a read whose directive could not go on: the end of the input
-// there counts as the end only while nothing has been stored.
-int stop(const ModelInput& in, int stored) { return at_end(in) && stored == 0 ? kEnded : stored; }
+// there counts as the end only while nothing has been stored and nothing of
+// the directive's item (which begins at `item_start`) has been taken.
+int stop(const ModelInput& in, int stored, std::size_t item_start) {
+  return stored == 0 && at_end(in) && in.position == item_start ? kEnded : stored;
+}
 
 // One "%f"; true when it stored.
 bool read_float(ModelInput& in, float& field) {
@@ -65,11 +68,12 @@ float library_float(std::string_view text) {
 
 int model_read_market(ModelInput& in, std::int32_t& market) {
   skip_spaces(in);
+  const std::size_t item_start = in.position;
   const bool negative = next(in) == '-';
   take_optional_sign(in);
   const std::size_t first = in.position;
   const std::size_t count = take_all_digits(in);
-  if (count == 0) return stop(in, 0);
+  if (count == 0) return stop(in, 0, item_start);
   std::string_view magnitude = in.bytes.substr(first, count);
   while (magnitude.size() > 1 && magnitude.front() == '0') magnitude.remove_prefix(1);
   // Ten digits fit in 64 bits with room to spare; more are beyond 32 bits.
@@ -87,11 +91,12 @@ int model_read_market(ModelInput& in, std::int32_t& market) {
 int model_read_trade(ModelInput& in, float (&fields)[3]) {
   for (int stored = 0; stored < 3; ++stored) {
     if (stored > 0) {
-      if (next(in) != ',') return stop(in, stored);
+      if (next(in) != ',') return stop(in, stored, in.position);
       take(in);
-      skip_spaces(in);
     }
-    if (!read_float(in, fields[stored])) return stop(in, stored);
+    skip_spaces(in);
+    const std::size_t item_start = in.position;
+    if (!read_float(in, fields[stored])) return stop(in, stored, item_start);
   }
   return 3;
 }

@@ -179,29 +179,35 @@ class HostileInput(unittest.TestCase):
             b"2\n7.04,7.25,1000\n")
 
     def test_input_ending_inside_a_read(self):
-        # (input cut off, the same input with its reads finished by a line end)
-        cases = [
-            (b"", b""),
-            (b"-", b""),
-            (b"+", b""),
-            (b"2", b"2\n"),
-            (b"1\n-", b"1\n"),
-            (b"1\n7.04,7.25,10", b"1\n7.04,7.25,10\n"),
-            (b"1\n7.04,7.2", b"1\n7.04,7.2\n"),
-            (b"1\n7.04,", b"1\n7.04\n"),
-            (b"1\n7.04, ", b"1\n7.04\n"),
+        # Input cut off anywhere reads as if a line end followed it: a number
+        # the end cuts short is completed, a sign, point or exponent letter
+        # with no digit after it fails the read as the line end would, and
+        # only the read after that meets the end and ends the dialogue.
+        cuts = [
+            b"",
+            b"-",
+            b"+",
+            b"2",
+            b"1\n-",
+            b"1\n7.04,7.25,10",
+            b"1\n7.04,7.2",
+            b"1\n7.04,",
+            b"1\n7.04, ",
             # A field that never got a digit stores nothing: the share count
             # keeps its starting 0.
-            (b"1\n7.04,7.25,-", b"1\n7.04,7.25\n"),
-            (b"1\n7.04,7.25,.", b"1\n7.04,7.25\n"),
-            (b"1\n7.04,7.25,1e", b"1\n7.04,7.25\n"),
-            (b"1\n7.04,7.25,1E-", b"1\n7.04,7.25\n"),
-            (b"1\n7.04,7.25,1000\n2\n1,1,1e+", b"1\n7.04,7.25,1000\n2\n1,1\n"),
+            b"1\n7.04,7.25,-",
+            b"1\n7.04,7.25,.",
+            b"1\n7.04,7.25,1e",
+            b"1\n7.04,7.25,1E-",
+            b"1\n7.04,7.25,1000\n2\n1,1,1e+",
+            # At the prompt after a pass: the market stays, the banner follows.
+            b"1\n7.04,7.25,1000\n-",
+            b"2\n1,1,1\n1\n1e",
         ]
-        for cut, finished in cases:
+        for cut in cuts:
             with self.subTest(cut):
                 result = run([cut])
-                expected = run([finished])
+                expected = run([cut + b"\n"])
                 self.assertEqual(result.status, 0)
                 self.assertEqual(result.output, expected.output)
         # And the worked figures, so the comparison is not between two wrong runs.
