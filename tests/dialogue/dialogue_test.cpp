@@ -168,6 +168,9 @@ const std::vector<DialogueCase>& dialogue_cases() {
       {"junk_at_first_prompt", "abc\n1\n7.04,7.25,1000\n", P + P + B + kShanghai1000 + P},
       {"junk_keeps_market", "1\n7.04,7.25,1000\nabc\n7.04,7.25,999\n",
        P + B + kShanghai1000 + P + B + kShanghai999 + P},
+      // A lone sign is taken, not dropped, but stores no market either.
+      {"sign_keeps_market", "1\n7.04,7.25,1000\n-\n7.04,7.25,999\n",
+       P + B + kShanghai1000 + P + B + kShanghai999 + P},
       {"junk_after_trade_line", "1\n7.04,7.25,1000abc\n7.04,7.25,999\n",
        P + B + kShanghai1000 + P + B + kShanghai999 + P},
       {"blank_before_comma", "1\n7.04 ,7.25,1000\n7.04,7.25,999\n",

@@ -8,7 +8,9 @@
 //  - end with status 0 at the end of the input (1 when the source's last
 //    read fails), with all of the input consumed and the source not asked
 //    again after its end;
-//  - equal byte for byte what the dialogue model (dialogue_model.h) writes.
+//  - equal byte for byte what the dialogue model (dialogue_model.h) writes;
+//  - equal what the same input with a line end after it gives: the end of
+//    the input fails or completes a read exactly as a line end there would.
 // The first check does not rely on the model; the others pin the loop down.
 #include <cstddef>
 #include <cstdint>
@@ -128,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (prompts > size + 1)
     fail("more passes than input bytes", input, std::to_string(prompts) + " prompts for " + std::to_string(size) + " bytes");
   if (large != small) fail("output depends on block sizes", input, "");
+  if (run(std::string(input) + '\n', {4096, 65536, false}) != small)
+    fail("the end of the input reads differently from a line end there", input, "");
   const DialogueTranscript model = model_dialogue(input);
   if (small != model.output) {
     std::size_t at = 0;
