@@ -31,8 +31,9 @@
 //   double nearest 0.0015 (scaling by 2 keeps the nearest), so v × 0.003 and
 //   2 × (v × 0.0015) are the same rounding of the same exact product;
 // - s(s(x)) for s(x), and s(1) for 1;
-// - > and >= at the threshold: the printed-figure row shanghai_1000 and the
-//   Threshold test already tell them apart (1000 shares pay the flat charge).
+// - > against >= at the threshold, not an arithmetic form: the Threshold test
+//   and the exact rows at 1000 shares in trade_test.cpp pin it (1000 shares
+//   pay the flat charge).
 #include <cfloat>
 #include <chrono>
 #include <cmath>
