@@ -55,6 +55,138 @@ const PrintedCase kPrintedCases[] = {
     // Every market number but 1 takes the Shenzhen pair.
     {"market_0_is_shenzhen", 0, {7.04f, 7.25f, 1000.0f}, "7071.679962", "7217.375000", "145.695038"},
     {"market_minus_1_is_shenzhen", -1, {7.04f, 7.25f, 1000.0f}, "7071.679962", "7217.375000", "145.695038"},
+
+    // Trade lines that tell the grouping of each sum, each rounding to float
+    // and each constant from another form of the same arithmetic, found by
+    // tests/trade/grouping_search.cpp. Names: v = p × n, r15 = v × 0.0015,
+    // r30 = v × 0.003, k = 0.001f, s(x) = x rounded to float. Each comment
+    // says which rule the row pins, in the amount it names (a row also shows
+    // the other amounts).
+    //
+    // No trade line can tell these forms apart from the written ones, and no
+    // row is kept for them: r15 computed as p × (n × 0.0015), n × (p × 0.0015),
+    // v × 15 / 10000 or v × 1.5 / 1000 wherever r15 is added to v (not to
+    // (p + k) × n); Shenzhen's r30 as p × (n × 0.003) or n × (p × 0.003); r30
+    // as v × 3 / 1000; r15 + r30 as v × 0.0045; and s(r30) + v taken first,
+    // (r15 + (s(r30) + v)) + 1 or ((v - s(r30)) - r15) - charge. s(r30) ± v is
+    // exact (the float s(r30) has no bit below v's 48-bit span), and every
+    // form moves only the small part r15 (+ r30) by an ulp or two of its own.
+    // That part is within those ulps of 3v / 2000; with v's last bit as unit
+    // 3v / 2000 is a multiple of 1/2000, and that keeps it at least 1/125 of
+    // a half unit from every halfway point of the sum's last bit, about as far
+    // as those ulps reach. Argued so and searched, not proven: no input of the
+    // search (1.7 million per form, 300000 of them at that closest distance)
+    // changed even a bit of the sum. Swapping the operands of one
+    // operation, and 1.0f against 1.0, cannot change a bit.
+
+    // Shenzhen rounds no step to float and takes the double rates (not s(r15), s(r30),
+    // s(v), s(r15 + r30), s(amount), 0.0015f or 0.003f); the profit rounds the proceeds alone:
+    // not sell - buy, s(sell) - s(buy), s(s(sell) - buy) or s(sell - buy).
+    {"shenzhen_rounds_nothing", kShenzhen, {11.56f, 18.25f, 17593.0f},
+     "204290.275276", "319627.424875", "115337.162224"},
+    // (r15 + r30) + v, not v × 1.0045; selling, v is not rounded to float.
+    {"shenzhen_buy_not_one_product", kShenzhen, {95.49f, 23.05f, 55323.0f},
+     "5306565.721001", "1269456.729807", "-4037108.971001"},
+    // (r15 + r30) + v: the rate parts are summed first, not r15 + (r30 + v) or (r15 + v) + r30.
+    {"shenzhen_buy_rate_parts_first", kShenzhen, {80.61f, 44.33f, 59161.0f},
+     "4790428.603216", "2610805.505755", "-2179623.103216"},
+    // v - (r15 + r30), not (v - r15) - r30 or (v - r30) - r15.
+    {"shenzhen_sell_rate_parts_first", kShenzhen, {22.42f, 76.15f, 91519.0f},
+     "2061089.338924", "6937810.715694", "4876721.161076"},
+    // v - (r15 + r30), not v × 0.9955.
+    {"shenzhen_sell_not_one_product", kShenzhen, {61.21f, 85.24f, 62831.0f},
+     "3863191.937013", "5331613.591402", "1468421.562987"},
+    // r30 is rounded to float (buying); v, the partial sums and the amounts are not.
+    {"shanghai_flat_rounds_only_r30", kShanghai, {47.09f, 70.01f, 55.0f},
+     "2602.604784", "3832.222642", "1229.617873"},
+    // Buying: r15 is not rounded to float, alone or with s(r30).
+    {"shanghai_flat_buy_r15_unrounded", kShanghai, {94.55f, 8.11f, 511.0f},
+     "48533.469297", "4124.560880", "-44408.908262"},
+    // r15 takes the double 0.0015, not 0.0015f; selling, r30 is rounded and r15 is not.
+    {"shanghai_flat_r15_double_rate", kShanghai, {64.90f, 58.62f, 931.0f},
+     "60694.799974", "54328.630515", "-6366.171068"},
+    // Buying: s(v × 0.003), not s(v × 0.003f).
+    {"shanghai_flat_buy_r30_double_rate", kShanghai, {72.97f, 61.69f, 259.0f},
+     "18985.276851", "15904.809951", "-3080.467280"},
+    // Buying: s(v × 0.003), not s(n × (p × 0.003)).
+    {"shanghai_flat_buy_r30_of_value_not_n_p", kShanghai, {31.39f, 14.56f, 930.0f},
+     "29325.066576", "13478.866787", "-15846.199389"},
+    // Buying: s(v × 0.003), not s(p × (n × 0.003)).
+    {"shanghai_flat_buy_r30_of_value_not_p_n", kShanghai, {4.74f, 31.03f, 511.0f},
+     "2434.039512", "15783.976863", "13349.937050"},
+    // ((r15 + s(r30)) + v) + 1, not (r15 + v) + ... in any order.
+    {"shanghai_flat_buy_r15_not_first_to_value", kShanghai, {10922084858.46f, 3073452163832.41f, 802.0f},
+     "8798929452948.455078", "2453816637424925.500000", "2445017623789675.500000"},
+    // The flat charge is added after v, not ((r15 + s(r30)) + 1) + v or (r15 + 1) + ...
+    {"shanghai_flat_buy_flat_after_value", kShanghai, {9775758107361.14f, 13820.48f, 927.0f},
+     "9102906919909588.000000", "12753932.258627", "-9102906907155656.000000"},
+    // The flat charge is added last: not (r15 + s(r30)) + (v + 1), r15 + ((s(r30) + v) + 1)
+    // or r15 + (s(r30) + (v + 1)).
+    {"shanghai_flat_buy_flat_added_last", kShanghai, {9288946627050.66f, 275455217.04f, 982.0f},
+     "9162793624262412.000000", "269279801130.264008", "-9162524344456972.000000"},
+    // Above 1000: r30 rounded (buying and selling), nothing else: not s(p + k), s((p + k) × n),
+    // s(v), s(r15), the partial sums or the amounts; k is 0.001f, not 0.001 (buying and selling);
+    // r15 takes 0.0015, not 0.0015f.
+    {"shanghai_per_share_rounds_only_r30", kShanghai, {69.85f, 54.07f, 89506.0f},
+     "6280217.442796", "4817721.734037", "-1462495.942796"},
+    // Buying: s(v × 0.003), not s(v × 0.003f); selling, n × k is not rounded to float.
+    {"shanghai_per_share_r30_double_rate", kShanghai, {7.74f, 64.00f, 51937.0f},
+     "403853.270718", "3308958.206701", "2905104.979282"},
+    // (p + k) × n + (r15 + s(r30)), not v + ((n × k) + ...) with the charge per share split off.
+    {"shanghai_per_share_buy_not_distributed", kShanghai, {65.54f, 58.98f, 80382.0f},
+     "5292023.799110", "4719515.754700", "-572507.799110"},
+    // (p + k) × n + ..., not (v + r15) + ... or (v + (r15 + s(r30))) + n × k.
+    {"shanghai_per_share_buy_not_value_plus_r15", kShanghai, {94.40f, 36.30f, 81596.0f},
+     "7737406.102577", "2948524.434949", "-4788881.602577"},
+    // (p + k) × n + (r15 + s(r30)), not (v + (n × k + s(r30))) + r15.
+    {"shanghai_per_share_buy_not_v_nk_r30_then_r15", kShanghai, {344.80f, 2990.16f, 9944230.0f},
+     "3444209793.414861", "29601021189.710743", "26156812158.585140"},
+    // (p + k) × n + (r15 + s(r30)), not ((p + k) × n + r15) + s(r30) or ... + s(r30)) + r15.
+    {"shanghai_per_share_buy_rate_parts_first", kShanghai, {5850.55f, 6282.09f, 2605869.0f},
+     "15314374924.413822", "16296634210.405281", "982259443.586178"},
+    // Buying: v × 0.0015, not p × (n × 0.0015).
+    {"shanghai_per_share_buy_r15_of_value_not_p_n", kShanghai, {2228.40f, 1151.48f, 6156188.0f},
+     "13780187915.305071", "7056821808.956657", "-6723366155.305071"},
+    // Buying: v × 0.0015, not n × (p × 0.0015); selling: the share charge is not added to
+    // the rate parts, v - (r15 + (s(r30) + n × k)), nor r30 taken with 0.003f.
+    {"shanghai_per_share_r15_of_value_charges_apart", kShanghai, {6088.28f, 5864.94f, 9917042.0f},
+     "60649436027.693695", "57901112965.771240", "-2748322683.693695"},
+    // (p + k) × n + ..., not (v + n × k) + (r15 + s(r30)): p × n + k × n is another sum.
+    {"shanghai_per_share_buy_not_v_plus_nk", kShanghai, {172178450.67f, 3394227649.08f, 4750992.0f},
+     "821699511957529.500000", "16053381938098910.000000", "15231682428422118.000000"},
+    // Selling: s(v × 0.003), not s(v × 0.003f).
+    {"shanghai_flat_sell_r30_double_rate", kShanghai, {51.59f, 82.23f, 581.0f},
+     "30109.672145", "47559.641613", "17449.968480"},
+    // Selling: s(v × 0.003), not s(n × (p × 0.003)).
+    {"shanghai_flat_sell_r30_of_value_not_n_p", kShanghai, {19.91f, 81.29f, 500.0f},
+     "10000.797423", "40461.097960", "30460.300233"},
+    // Selling: s(v × 0.003), not s(p × (n × 0.003)).
+    {"shanghai_flat_sell_r30_of_value_not_p_n", kShanghai, {0.09f, 21.77f, 916.0f},
+     "83.810983", "19850.584479", "19766.773001"},
+    // v - (r15 + s(r30)), not (v - r15) - s(r30).
+    {"shanghai_flat_sell_rate_parts_first", kShanghai, {1755005.78f, 2945184625361.80f, 384.0f},
+     "676954858.937000", "1125861643494882.375000", "1125860977835285.125000"},
+    // The flat charge is subtracted last: not v - ((r15 + s(r30)) + 1) or (v - 1) - ...
+    {"shanghai_flat_sell_flat_subtracted_last", kShanghai, {205918529759.20f, 9732963119801.59f, 939.0f},
+     "194227613766370.281250", "9098125783906908.000000", "8903898246114590.000000"},
+    // The share charge is subtracted last: not (v - n × k) - ..., nor (p - k) × n - ...
+    {"shanghai_per_share_sell_charge_last", kShanghai, {89.31f, 71.05f, 91444.0f},
+     "8203705.745721", "6467768.101280", "-1735937.745721"},
+    // Selling: s(v × 0.003), not s(p × (n × 0.003)).
+    {"shanghai_per_share_sell_r30_of_value_not_p_n", kShanghai, {16.34f, 24.93f, 1356.0f},
+     "22258.102890", "33651.601556", "11393.498672"},
+    // Selling: s(v × 0.003), not s(n × (p × 0.003)).
+    {"shanghai_per_share_sell_r30_of_value_not_n_p", kShanghai, {41.94f, 13.48f, 3000.0f},
+     "126389.185866", "40255.018637", "-86134.166334"},
+    // (v - (r15 + s(r30))) - n × k, not ((v - r15) - n × k) - s(r30).
+    {"shanghai_per_share_sell_not_r15_charge_r30", kShanghai, {3760.42f, 7489.86f, 2297667.0f},
+     "8679075925.442827", "17131760127.055002", "8452683690.557173"},
+    // (v - (r15 + s(r30))) - n × k, not (v - r15) - (s(r30) + n × k).
+    {"shanghai_per_share_sell_not_r15_then_rest", kShanghai, {8886.80f, 8664.16f, 4585541.0f},
+     "40934167978.022514", "39551072665.068993", "-1383093674.022514"},
+    // (v - (r15 + s(r30))) - n × k, not ((v - r15) - s(r30)) - n × k.
+    {"shanghai_per_share_sell_rate_parts_first", kShanghai, {5283.32f, 5993.32f, 1439116.0f},
+     "7637526426.404684", "8586268141.356097", "948741733.595316"},
 };
 
 class PrintedFigures : public testing::TestWithParam<PrintedCase> {};
