@@ -175,6 +175,9 @@ TEST_F(StreamCalls, AFailedWriteStopsAndTheRestIsLost) {
 
 TEST_F(StreamCalls, AReadAsksForNoMoreThanTheLimitAndRetriesInterruptions) {
   fake.unread = "1\n7.04,7.25,1000\n";
+  // The input comes a few bytes per call, so that interruptions fall between
+  // its pieces: a read that gave up on EINTR would end the input early.
+  fake.takes = {4};
   fake.interrupt_every = 2;
   std::vector<unsigned char> buffer(64 * 1024);
   const InputStream console{fake_read, call_limit(true, buffer.size())};
