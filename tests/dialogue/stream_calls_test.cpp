@@ -189,6 +189,26 @@ TEST_F(StreamCalls, AReadAsksForNoMoreThanTheLimitAndRetriesInterruptions) {
   EXPECT_EQ(largest_call(), kConsoleCallLimit);
 }
 
+// A pipe's limit is a whole block, but a read into a smaller buffer asks for
+// no more than the buffer holds. Pins the smaller of the two as the size of
+// the call: the bytes past the buffer's capacity are guard bytes, which no
+// read may reach.
+TEST_F(StreamCalls, AReadAsksForNoMoreThanTheBufferHolds) {
+  const std::string input = "1\n7.04,7.25,1000\n2\n7.04,7.25,1000\n";
+  fake.unread = input;
+  constexpr std::size_t kCapacity = 5;
+  constexpr unsigned char kGuard = 0xA5;
+  std::vector<unsigned char> buffer(kCapacity + input.size(), kGuard);
+  const InputStream pipe{fake_read, call_limit(false, 64 * 1024)};
+  std::string got;
+  for (std::ptrdiff_t count; (count = read_stream(pipe, buffer.data(), kCapacity)) > 0;) {
+    got.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(count));
+  }
+  EXPECT_EQ(got, input);
+  EXPECT_EQ(largest_call(), kCapacity);
+  EXPECT_TRUE(std::all_of(buffer.begin() + kCapacity, buffer.end(), [](unsigned char c) { return c == kGuard; }));
+}
+
 TEST_F(StreamCalls, AFailedReadIsReportedAsMinusOne) {
   fake.reads_fail = true;
   unsigned char buffer[16];
