@@ -100,12 +100,19 @@ class StreamCalls : public testing::Test {
   void SetUp() override { fake = FakeStream{}; }
 
   // Writes `text` through a stream with CR LF line ends made in a line-end
-  // buffer of `line_end_capacity` bytes, or none when it is 0.
+  // buffer of `line_end_capacity` bytes, or none when it is 0. Guard bytes
+  // follow the buffer: a pair begun in its last byte would spill into them.
   static bool write(std::string_view text, std::size_t limit, std::size_t line_end_capacity) {
-    std::vector<unsigned char> line_ends(line_end_capacity);
+    constexpr std::size_t kGuardBytes = 2;
+    constexpr unsigned char kGuard = 0xA5;
+    std::vector<unsigned char> line_ends(line_end_capacity + kGuardBytes, kGuard);
     const OutputStream stream{fake_write, limit, line_end_capacity ? line_ends.data() : nullptr,
                               line_end_capacity};
-    return write_stream(stream, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    const bool written = write_stream(stream, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    EXPECT_TRUE(std::all_of(line_ends.begin() + static_cast<std::ptrdiff_t>(line_end_capacity), line_ends.end(),
+                            [](unsigned char c) { return c == kGuard; }))
+        << "wrote past the line-end buffer of " << line_end_capacity << " bytes";
+    return written;
   }
 
   static std::size_t largest_call() {
