@@ -100,12 +100,19 @@ class StreamCalls : public testing::Test {
   void SetUp() override { fake = FakeStream{}; }
 
   // Writes `text` through a stream with CR LF line ends made in a line-end
-  // buffer of `line_end_capacity` bytes, or none when it is 0.
+  // buffer of `line_end_capacity` bytes, or none when it is 0. Guard bytes
+  // follow the buffer: a pair begun in its last byte would spill into them.
   static bool write(std::string_view text, std::size_t limit, std::size_t line_end_capacity) {
-    std::vector<unsigned char> line_ends(line_end_capacity);
+    constexpr std::size_t kGuardBytes = 2;
+    constexpr unsigned char kGuard = 0xA5;
+    std::vector<unsigned char> line_ends(line_end_capacity + kGuardBytes, kGuard);
     const OutputStream stream{fake_write, limit, line_end_capacity ? line_ends.data() : nullptr,
                               line_end_capacity};
-    return write_stream(stream, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    const bool written = write_stream(stream, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    EXPECT_TRUE(std::all_of(line_ends.begin() + static_cast<std::ptrdiff_t>(line_end_capacity), line_ends.end(),
+                            [](unsigned char c) { return c == kGuard; }))
+        << "wrote past the line-end buffer of " << line_end_capacity << " bytes";
+    return written;
   }
 
   static std::size_t largest_call() {
@@ -175,6 +182,9 @@ TEST_F(StreamCalls, AFailedWriteStopsAndTheRestIsLost) {
 
 TEST_F(StreamCalls, AReadAsksForNoMoreThanTheLimitAndRetriesInterruptions) {
   fake.unread = "1\n7.04,7.25,1000\n";
+  // The input comes a few bytes per call, so that interruptions fall between
+  // its pieces: a read that gave up on EINTR would end the input early.
+  fake.takes = {4};
   fake.interrupt_every = 2;
   std::vector<unsigned char> buffer(64 * 1024);
   const InputStream console{fake_read, call_limit(true, buffer.size())};
@@ -184,6 +194,26 @@ TEST_F(StreamCalls, AReadAsksForNoMoreThanTheLimitAndRetriesInterruptions) {
   }
   EXPECT_EQ(got, "1\n7.04,7.25,1000\n");
   EXPECT_EQ(largest_call(), kConsoleCallLimit);
+}
+
+// A pipe's limit is a whole block, but a read into a smaller buffer asks for
+// no more than the buffer holds. Pins the smaller of the two as the size of
+// the call: the bytes past the buffer's capacity are guard bytes, which no
+// read may reach.
+TEST_F(StreamCalls, AReadAsksForNoMoreThanTheBufferHolds) {
+  const std::string input = "1\n7.04,7.25,1000\n2\n7.04,7.25,1000\n";
+  fake.unread = input;
+  constexpr std::size_t kCapacity = 5;
+  constexpr unsigned char kGuard = 0xA5;
+  std::vector<unsigned char> buffer(kCapacity + input.size(), kGuard);
+  const InputStream pipe{fake_read, call_limit(false, 64 * 1024)};
+  std::string got;
+  for (std::ptrdiff_t count; (count = read_stream(pipe, buffer.data(), kCapacity)) > 0;) {
+    got.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(count));
+  }
+  EXPECT_EQ(got, input);
+  EXPECT_EQ(largest_call(), kCapacity);
+  EXPECT_TRUE(std::all_of(buffer.begin() + kCapacity, buffer.end(), [](unsigned char c) { return c == kGuard; }));
 }
 
 TEST_F(StreamCalls, AFailedReadIsReportedAsMinusOne) {

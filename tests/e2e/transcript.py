@@ -7,6 +7,7 @@ where two transcripts part.
 
 import shlex
 import subprocess
+import tempfile
 
 # Generous: every case finishes in milliseconds natively; emulators and
 # Wine start slowly.
@@ -17,14 +18,25 @@ def command(program, emulator):
     return (shlex.split(emulator) if emulator else []) + [program]
 
 
-def run_program(program, data, emulator=None, windows=False):
+def run_program(program, data, emulator=None, windows=False, from_file=False, timeout=TIMEOUT_SECONDS):
     """Feeds `data` through a pipe; returns (stdout with LF line ends, status).
+
+    from_file: standard input is a regular file holding `data` instead, so
+    that one read returns a whole input block (a pipe hands out what the
+    writer has written so far).
 
     For a Windows program every LF must come as CR LF (text mode); a bare
     LF or a CR without LF is reported as a failure of its own.
     """
-    done = subprocess.run(command(program, emulator), input=data, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, timeout=TIMEOUT_SECONDS, check=False)
+    if from_file:
+        with tempfile.TemporaryFile() as source:
+            source.write(data)
+            source.seek(0)
+            done = subprocess.run(command(program, emulator), stdin=source, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, timeout=timeout, check=False)
+    else:
+        done = subprocess.run(command(program, emulator), input=data, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=timeout, check=False)
     out = done.stdout
     if windows:
         bare = out.replace(b"\r\n", b"")
