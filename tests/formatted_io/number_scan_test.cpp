@@ -198,6 +198,8 @@ const FloatCase kFloatCases[] = {
     {HALFWAY_AFTER_1, ScanStatus::stored, 1.0f, ""},
     {HALFWAY_AFTER_1 ZEROS_200, ScanStatus::stored, 1.0f, ""},
     {HALFWAY_AFTER_1 ZEROS_200 "1", ScanStatus::stored, 1.0f + 0x1p-23f, ""},
+    // A dropped non-zero digit stays noted through the zeros after it.
+    {HALFWAY_AFTER_1 ZEROS_200 "1" ZEROS_200, ScanStatus::stored, 1.0f + 0x1p-23f, ""},
     {"1.00000005960464477539062499999999999999999999", ScanStatus::stored, 1.0f, ""},
     // No digit before the exponent: nothing stored; a sign or "." stays taken.
     {"e5", ScanStatus::failed, kFloatSentinel, "e5"},
