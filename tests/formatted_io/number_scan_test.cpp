@@ -256,6 +256,28 @@ TEST(FloatScanLong, AHundredThousandDigitsAreReadExactly) {
   EXPECT_EQ(input.size() - 1, memory.input.taken);
 }
 
+// The explicit exponent is held at a cap while it is read; the cap must leave
+// room for an exponent that undoes the place value of 17 million digits (at
+// 2^24 these read as infinity). This pins only that floor: no input of a
+// testable size reaches the cap itself.
+TEST(FloatScanLong, AnExponentCancelsSeventeenMillionDigits) {
+  constexpr std::size_t kDigits = 17'000'000;
+  const auto with_zeros = [](const char* head, std::size_t zeros, const char* tail) {
+    std::string text = head;
+    text.append(zeros, '0');
+    return text.append(tail);
+  };
+  for (const std::string& input : {with_zeros("1", kDigits, "e-17000000,"),
+                                   with_zeros("0.", kDigits - 1, "1e+17000000,")}) {
+    SCOPED_TRACE(input.substr(0, 3) + "...");
+    MemoryInput memory(input, test::kWholeBlock);
+    float value = 0;
+    EXPECT_EQ(ScanStatus::stored, scan_float(memory.input, value));
+    EXPECT_TRUE(same_float(1.0f, value));
+    EXPECT_EQ(",", unread(memory));
+  }
+}
+
 TEST(FloatScanLong, ALongExponentIsTakenWhole) {
   const std::string input = "1e-" + std::string(5000, '9') + ",";
   MemoryInput memory(input, 3);
