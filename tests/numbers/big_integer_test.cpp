@@ -387,6 +387,9 @@ TEST(BigInteger, PowersOfFive) {
   }
 }
 
+// Limbs at which carries and borrows start, stop or run through.
+constexpr std::uint32_t kEdgeLimbs[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+
 // Identities between the operations on values made of edge limbs (0, 1,
 // 2^31 - 1, 2^31, 2^32 - 1), which meet equal limbs, all-ones runs and
 // zero runs far more often than uniform limbs would: for a and c < f,
@@ -394,8 +397,7 @@ TEST(BigInteger, PowersOfFive) {
 //   (a × 2^s) halved s times = a.
 TEST(BigInteger, IdentitiesOnEdgeLimbs) {
   std::mt19937_64 random(448);
-  constexpr std::uint32_t kEdgeLimbs[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
-  const auto limb = [&random, &kEdgeLimbs]() -> std::uint32_t {
+  const auto limb = [&random]() -> std::uint32_t {
     const std::uint64_t r = random() % 8;
     return r < 5 ? kEdgeLimbs[r] : static_cast<std::uint32_t>(random());
   };
