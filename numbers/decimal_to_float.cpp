@@ -22,11 +22,6 @@ namespace {
 constexpr std::int64_t kMaxFinitePoint = 39;
 constexpr std::int64_t kMinNonZeroPoint = -45;
 
-// Floats with a value in [2^top, 2^(top + 1)) for these top are normal and
-// finite before rounding: 2^-126 is the smallest normal, 2^128 overflows.
-constexpr int kMinNormalTop = -126;
-constexpr int kMaxFiniteTop = 127;
-
 // 10^19 - 1 < 2^64: nineteen digits always fit in 64 bits.
 constexpr int kFastDigits = 19;
 
@@ -55,31 +50,13 @@ inline ScaledProduct scaled_product(std::uint64_t w, int e) {
 // is within two units of `high` (about 2^-38 of a float's last bit) of a
 // halfway point, possibly exactly on it, for the big-integer path to settle.
 //
-// For a whole w the bounds are high and high + 2. In the normal range the
-// float keeps the top 24 bits of `high` and drops the rest; every value in
-// [high, high + 2) × 2^exponent rounds alike unless the dropped bits reach the
-// halfway point within two units, that is unless they are half - 1 or half.
-// Otherwise the one rounding of `high` settles it: no second bound, no
-// general rounding.
+// For a whole w the bounds are high and high + 2, and the float drops 39 or
+// more bits of `high` (high >= 2^62, both factors fill 64 bits): unless those
+// bits are within two units of the halfway point, one rounding of `high`
+// settles it, with no second bound.
 inline bool fast_bits(std::uint64_t w, int e, bool inexact, std::uint32_t& bits) {
   const ScaledProduct lower = scaled_product(w, e);
-  if (!inexact) {
-    // high >= 2^62 (both factors fill 64 bits), so 39 or 40 bits are dropped.
-    const int leading_zeros = std::countl_zero(lower.high);
-    const int top = 63 - leading_zeros + lower.exponent;  // value in [2^top, 2^(top + 1))
-    if (top >= kMinNormalTop && top <= kMaxFiniteTop) {
-      const int dropped_bits = 63 - leading_zeros - 23;
-      const std::uint64_t dropped = lower.high & ((std::uint64_t{1} << dropped_bits) - 1);
-      const std::uint64_t half = std::uint64_t{1} << (dropped_bits - 1);
-      if (dropped - (half - 1) > 1) {
-        const std::uint64_t kept = (lower.high >> dropped_bits) + (dropped > half ? 1 : 0);
-        // As in round_to_float_bits: a carry out of the 24 kept bits moves
-        // into the exponent field, up to the infinity bits.
-        bits = (static_cast<std::uint32_t>(top + 126) << 23) + static_cast<std::uint32_t>(kept);
-        return true;
-      }
-    }
-  }
+  if (!inexact && round_to_float_bits_two_units_clear(lower.high, lower.exponent, bits)) return true;
   const std::uint32_t lower_bits = round_to_float_bits(lower.high, lower.exponent, lower.low_nonzero);
   if (!inexact && e >= 0 && e <= kMaxExactTableExponent) {
     // The mantissa of 10^e is exact, so the product is the value itself.

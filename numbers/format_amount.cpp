@@ -35,25 +35,6 @@ constexpr int kMaxSmallExponent = 64 - (kStoredBits + 1);
 // No tie is possible there either, since the product is strictly below.
 constexpr unsigned kMaxFractionBits = 73;
 
-// Bit `position` (< 128) of `value`.
-bool bit_at(Product128 value, unsigned position) {
-  return position < 64 ? ((value.low >> position) & 1) != 0 : ((value.high >> (position - 64)) & 1) != 0;
-}
-
-// Whether any of the `count` (< 128) lowest bits of `value` is set.
-bool any_below(Product128 value, unsigned count) {
-  if (count == 0) return false;
-  if (count < 64) return (value.low & ((std::uint64_t{1} << count) - 1)) != 0;
-  if (value.low != 0) return true;
-  return count > 64 && (value.high & ((std::uint64_t{1} << (count - 64)) - 1)) != 0;
-}
-
-// value / 2^count for 0 < count < 128, when the quotient fits in 64 bits.
-std::uint64_t shift_down(Product128 value, unsigned count) {
-  if (count < 64) return (value.low >> count) | (value.high << (64 - count));
-  return value.high >> (count - 64);
-}
-
 // Up to this many fraction bits, fraction × 10^6 < 2^bits × 2^20 fits in 64
 // bits: every amount of 2^8 or more, and most amounts are.
 constexpr unsigned kMaxNarrowFractionBits = 64 - 20;
@@ -74,7 +55,7 @@ std::uint32_t round_micros(std::uint64_t fraction, unsigned bits) {
   auto micros = static_cast<std::uint32_t>(shift_down(product, bits));
   // The bit just below the point is the half; any bit below it breaks a tie.
   const bool half = bit_at(product, bits - 1);
-  const bool above_half = half && any_below(product, bits - 1);
+  const bool above_half = half && any_bit_below(product, bits - 1);
   if (above_half || (half && (micros & 1) != 0)) ++micros;
   return micros;
 }

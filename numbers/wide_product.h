@@ -1,4 +1,5 @@
-// The full product of two 64-bit numbers, for the number conversions.
+// The full product of two 64-bit numbers, and the bits of such a product,
+// for the number conversions.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,25 @@ constexpr Product128 multiply_64(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
   return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
           (middle << 32) | (low_low & 0xFFFFFFFFu)};
+}
+
+// Bit `position` (< 128) of `value`.
+constexpr bool bit_at(Product128 value, unsigned position) {
+  return position < 64 ? ((value.low >> position) & 1) != 0 : ((value.high >> (position - 64)) & 1) != 0;
+}
+
+// Whether any of the `count` (< 128) lowest bits of `value` is set.
+constexpr bool any_bit_below(Product128 value, unsigned count) {
+  if (count == 0) return false;
+  if (count < 64) return (value.low & ((std::uint64_t{1} << count) - 1)) != 0;
+  if (value.low != 0) return true;
+  return count > 64 && (value.high & ((std::uint64_t{1} << (count - 64)) - 1)) != 0;
+}
+
+// value / 2^count for 0 < count < 128, when the quotient fits in 64 bits.
+constexpr std::uint64_t shift_down(Product128 value, unsigned count) {
+  if (count < 64) return (value.low >> count) | (value.high << (64 - count));
+  return value.high >> (count - 64);
 }
 
 }  // namespace tradecalc

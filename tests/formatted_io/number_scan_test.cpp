@@ -193,6 +193,8 @@ const FloatCase kFloatCases[] = {
     {HALFWAY_AFTER_1, ScanStatus::stored, 1.0f, ""},
     {HALFWAY_AFTER_1 ZEROS_200, ScanStatus::stored, 1.0f, ""},
     {HALFWAY_AFTER_1 ZEROS_200 "1", ScanStatus::stored, 1.0f + 0x1p-23f, ""},
+    // A dropped non-zero digit stays noted through the zeros after it.
+    {HALFWAY_AFTER_1 ZEROS_200 "1" ZEROS_200, ScanStatus::stored, 1.0f + 0x1p-23f, ""},
     {"1.00000005960464477539062499999999999999999999", ScanStatus::stored, 1.0f, ""},
     // No digit before the exponent: nothing stored; a sign or "." stays taken.
     {"e5", ScanStatus::failed, kFloatSentinel, "e5"},
@@ -248,6 +250,28 @@ TEST(FloatScanLong, AHundredThousandDigitsAreReadExactly) {
   EXPECT_TRUE(same_float(1.0f + 0x1p-23f, value));
   EXPECT_EQ("\n", unread(memory));
   EXPECT_EQ(input.size() - 1, stream_offset(memory.input));
+}
+
+// The explicit exponent is held at a cap while it is read; the cap must leave
+// room for an exponent that undoes the place value of 17 million digits (at
+// 2^24 these read as infinity). This pins only that floor: no input of a
+// testable size reaches the cap itself.
+TEST(FloatScanLong, AnExponentCancelsSeventeenMillionDigits) {
+  constexpr std::size_t kDigits = 17'000'000;
+  const auto with_zeros = [](const char* head, std::size_t zeros, const char* tail) {
+    std::string text = head;
+    text.append(zeros, '0');
+    return text.append(tail);
+  };
+  for (const std::string& input : {with_zeros("1", kDigits, "e-17000000,"),
+                                   with_zeros("0.", kDigits - 1, "1e+17000000,")}) {
+    SCOPED_TRACE(input.substr(0, 3) + "...");
+    MemoryInput memory(input, test::kWholeBlock);
+    float value = 0;
+    EXPECT_EQ(ScanStatus::stored, scan_float(memory.input, value));
+    EXPECT_TRUE(same_float(1.0f, value));
+    EXPECT_EQ(",", unread(memory));
+  }
 }
 
 TEST(FloatScanLong, ALongExponentIsTakenWhole) {

@@ -117,6 +117,11 @@ const std::string kSubnormalBoundary =
 // 2^128 - 2^103, halfway between the largest float and 2^128.
 const std::string kOverflowBoundary = "340282356779733661637539395458142568448";
 
+// (2^25 - 3) × 2^-150, halfway between the floats 2^-125 - 2^-148 and
+// 2^-125 - 2^-149; without its exponent "e-38".
+const std::string k113DigitTie =
+    "2.3509884914498053672149124358850538621499114215048837615401376489965919354407919428240347770042717456817626953125";
+
 // The digits (with a point, no exponent) lowered by one unit of the last
 // one and followed by 150 nines: just below the number, by far less than the
 // 128-digit budget can show.
@@ -158,6 +163,30 @@ TEST(DecimalToFloat, EdgeCases) {
       {"large integer just below a tie", "19342814266755571402145791", 0x69800000},
       {"tie in the fraction", "1.00000005960464477539062500", 0x3F800000},
       {"tie in the fraction plus", "1.00000005960464477539062500" + zeros(150) + "1", 0x3F800001},
+      // The fast path's one-rounding shortcut for up to 19 digits: with 10^-1
+      // cut short in the table, the product for a tie lands one unit below
+      // the halfway point, which must send it to the exact path, not round
+      // it down (even is above here).
+      {"tie through a cut power of ten", "16777219.0", 0x4B800002},
+      {"tie with 19 digits, the most the fast path takes", "16777219." + zeros(11), 0x4B800002},
+      // (2^24 + 3) × 2^40: 20 digits; without its 20th digit the fast path
+      // would see a number below the tie.
+      {"20-digit integer tie, the 20th digit not zero", "18446747372244434944", 0x5F800002},
+      // Non-zero digits past the first 19 break the tie, up to the 128th
+      // (the last one kept), and beyond it however many zeros follow.
+      {"tie plus its 128th digit", "1.000000059604644775390625" + zeros(102) + "1", 0x3F800001},
+      {"tie plus digit 780 of 800", "1.000000059604644775390625" + zeros(754) + "1" + zeros(20), 0x3F800001},
+      // The exact path for integers reads the top 64 bits of twice the
+      // number; 2^20 here is the bit just below them, the nearest place the
+      // tie can be broken from (just above a tie, the farthest).
+      {"large integer tie plus the bit below the top 64", "19342814266755571403194368", 0x69800001},
+      {"large integer tie", "19342814266755571402145792", 0x69800000},
+      // (2^25 - 3) × 2^-150: a tie of 113 significant digits, as many as any
+      // has, with even below, so that a budget of fewer digits (cutting it
+      // and setting the sticky flag) would round it up.
+      {"113-digit tie, even below", k113DigitTie + "e-38", 0x00FFFFFE},
+      {"just above the 113-digit tie", k113DigitTie + zeros(14) + "1e-38", 0x00FFFFFF},
+      {"just below the 113-digit tie", just_below(k113DigitTie) + "e-38", 0x00FFFFFE},
       // The bottom of the range: 2^-149 and half of it.
       {"smallest subnormal", "1.40129846432481707092372958328991613128026194187651577175706828388979108268586060148663818836212158203125e-45", 0x00000001},
       {"shortest smallest subnormal", "1e-45", 0x00000001},
@@ -189,7 +218,13 @@ TEST(DecimalToFloat, EdgeCases) {
       {"long integer part with negative exponent", "1" + zeros(300) + "e-300", 0x3F800000},
       {"long fraction with positive exponent", "0." + zeros(300) + "1e301", 0x3F800000},
   };
-  for (const EdgeCase& c : cases) EXPECT_TRUE(converts_to(c.text, c.bits)) << c.what;
+  for (const EdgeCase& c : cases) {
+    EXPECT_TRUE(converts_to(c.text, c.bits)) << c.what;
+    // glibc's strtof rounds correctly at any length: a wrong expectation in
+    // the table cannot hide a wrong result.
+    EXPECT_EQ(describe(bits_of(std::strtof(c.text.c_str(), nullptr))), describe(c.bits))
+        << "table entry disagrees with strtof: " << c.what;
+  }
 }
 
 // The sticky flag means "plus something strictly between 0 and one unit of

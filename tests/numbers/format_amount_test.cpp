@@ -132,6 +132,40 @@ const Case kCases[] = {
     {"2^8 plus 2^-44", 0x1p8 + 0x1p-44, "256.000000"},
     {"2^8 plus a tie", 0x1p8 + 0x3p-7, "256.023438"},
 
+    // The rounding of the decimals at the edges of its two paths: up to 44
+    // fraction bits the product with 10^6 fits in 64 bits; from 45 to 73 it
+    // takes 128 bits, with the half and the bits below it read apart.
+    {"tie at 44 fraction bits, the last narrow ones, down to even", 0x1.0002000000000p+8, "256.007812"},
+    {"one ulp above it: only the ulp breaks the tie", 0x1.0002000000001p+8, "256.007813"},
+    {"one ulp below it", 0x1.0001fffffffffp+8, "256.007812"},
+    {"tie at 45 fraction bits, the first wide ones, down to even", 0x1.0004000000000p+7, "128.007812"},
+    {"tie at 45 fraction bits, up to even", 0x1.000c000000000p+7, "128.023438"},
+    {"one ulp above the tie at 45 bits", 0x1.0004000000001p+7, "128.007813"},
+    {"one ulp below the tie at 45 bits", 0x1.0003fffffffffp+7, "128.007812"},
+    // The product of a fraction with 10^6 = 2^6 × 5^6 has no set bit below
+    // bit 6. These put the product at an even millionth, a half, and 2^6 more
+    // (or less): bit 6 is the only one past the half, the farthest place a
+    // tie can be broken from.
+    {"half and 2^6 at 44 bits", 0x1.0007668c26139p+8, "256.028909"},
+    {"half less 2^6 at 44 bits", 0x1.00049973d9ec7p+8, "256.017966"},
+    {"half and 2^6 at 45 bits", 0x1.0009668c26139p+7, "128.018361"},
+    {"half less 2^6 at 45 bits", 0x1.000e9973d9ec7p+7, "128.028514"},
+    {"half and 2^6 at 59 bits", 0x1.fb65668c26139p-7, "0.015485"},
+    // Three quarters of a millionth past an even one: the half and only the
+    // bit just below it, the nearest place a tie can be broken from.
+    {"three quarters at 45 bits: the bit next to the half breaks it", 0x1.0006000000000p+7, "128.011719"},
+    {"three quarters at 59 bits", 0x1.8000000000000p-7, "0.011719"},
+    // 2^-7 has 59 fraction bits, the most a tie can have.
+    {"one ulp above the tie at 59 bits", 0x1.0000000000001p-7, "0.007813"},
+    {"one ulp below 2^-7, at 60 bits", 0x1.fffffffffffffp-8, "0.007812"},
+    // At 73 fraction bits, the last the product is computed for, amounts in
+    // [2^-21, 2^-20) round to 0 or 1 millionth; from 74 bits on all are 0.
+    {"the double after 5e-7, 73 bits: rounds up", 0x1.0c6f7a0b5ed8ep-21, "0.000001"},
+    {"6e-7 at 73 bits", 0x1.421f5f40d8376p-21, "0.000001"},
+    {"the largest double at 73 bits", 0x1.fffffffffffffp-21, "0.000001"},
+    {"the smallest double at 73 bits", 0x1.0000000000000p-21, "0.000000"},
+    {"the largest double at 74 bits", 0x1.fffffffffffffp-22, "0.000000"},
+
     // Around the 64-bit integer limit and the end of the fraction bits.
     {"largest double with a fraction", 0x1.fffffffffffffp51, "4503599627370495.500000"},
     {"2^53 - 1", 0x1.fffffffffffffp52, "9007199254740991.000000"},

@@ -160,6 +160,27 @@ class HostileInput(unittest.TestCase):
         above = run([b"1\n7.04,7.25," + NEXT_FLOAT_ABOVE_1000 + b"\n"]).output
         self.assertNotEqual(above, run([b"1\n7.04,7.25,1000\n"]).output)
 
+    def test_exponent_cancelling_seventeen_million_digits(self):
+        # An explicit exponent that undoes the place value of 17 million
+        # digits: the exponent is held at a cap while read, and the cap must
+        # lie above 17 million for the number to stay 1 (under 2^24 it would
+        # read as infinity).
+        digits = 17_000_000
+        cases = [
+            ("integer digits, negative exponent",
+             lambda: [b"1", *repeated(b"0", digits), b"e-17000000"]),
+            ("fraction zeros, positive exponent",
+             lambda: [b"0.", *repeated(b"0", digits - 1), b"1e+17000000"]),
+        ]
+        for name, price in cases:
+            with self.subTest(name):
+                self.check_like_short(
+                    f"buy price with 17 million digits, {name}",
+                    [b"1\n", *price(), b",2,3\n"],
+                    b"1\n1,2,3\n")
+        # The oracle is only worth something if an infinite price prints otherwise.
+        self.assertNotEqual(run([b"1\n1,2,3\n"]).output, run([b"1\n1e39,2,3\n"]).output)
+
     def test_gigabyte_junk_line_at_the_prompt(self):
         # Every byte but the line feed; the line starts with one that no read
         # can take, so the whole line goes, then a Shenzhen trade follows.
