@@ -160,22 +160,22 @@ class HostileInput(unittest.TestCase):
         above = run([b"1\n7.04,7.25," + NEXT_FLOAT_ABOVE_1000 + b"\n"]).output
         self.assertNotEqual(above, run([b"1\n7.04,7.25,1000\n"]).output)
 
-    def test_exponent_cancelling_seventeen_million_digits(self):
-        # An explicit exponent that undoes the place value of 17 million
-        # digits: the exponent is held at a cap while read, and the cap must
-        # lie above 17 million for the number to stay 1 (under 2^24 it would
-        # read as infinity).
-        digits = 17_000_000
+    def test_exponent_cancelling_a_hundred_million_digits(self):
+        # An explicit exponent that undoes the place value of a hundred
+        # million digits: the exponent is held at a cap while read, and the
+        # cap must lie above 10^8 for the number to stay 1 (a cap of 2^24, or
+        # any below 2^27, would read it as infinity or 0).
+        digits = 100_000_000
         cases = [
             ("integer digits, negative exponent",
-             lambda: [b"1", *repeated(b"0", digits), b"e-17000000"]),
+             lambda: [b"1", *repeated(b"0", digits), b"e-100000000"]),
             ("fraction zeros, positive exponent",
-             lambda: [b"0.", *repeated(b"0", digits - 1), b"1e+17000000"]),
+             lambda: [b"0.", *repeated(b"0", digits - 1), b"1e+100000000"]),
         ]
         for name, price in cases:
             with self.subTest(name):
                 self.check_like_short(
-                    f"buy price with 17 million digits, {name}",
+                    f"buy price with a hundred million digits, {name}",
                     [b"1\n", *price(), b",2,3\n"],
                     b"1\n1,2,3\n")
         # The oracle is only worth something if an infinite price prints otherwise.
