@@ -29,7 +29,7 @@ import subprocess
 import sys
 
 import model
-from transcript import describe_difference, run_program
+from transcript import run_problems, run_program
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 
@@ -213,11 +213,7 @@ def main():
             print("FAIL %s: %s" % (name, error))
             failures += 1
             continue
-        problems = []
-        if actual != expected:
-            problems.append(describe_difference(expected, actual))
-        if status != 0:
-            problems.append("exit status %d, expected 0" % status)
+        problems = run_problems(expected, actual, status)
         print("%s %s%s" % ("FAIL" if problems else "ok  ", name, "".join("\n" + p for p in problems)))
         failures += bool(problems)
     print("%d of %d runs failed" % (failures, len(runs)))

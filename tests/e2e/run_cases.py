@@ -14,7 +14,7 @@ import argparse
 import pathlib
 import sys
 
-from transcript import describe_difference, run_program
+from transcript import run_problems, run_program
 
 CASES = pathlib.Path(__file__).resolve().parent / "cases"
 
@@ -38,11 +38,7 @@ def main():
             print("FAIL %s: %s" % (name, error))
             failures += 1
             continue
-        problems = []
-        if actual != expected:
-            problems.append(describe_difference(expected, actual))
-        if status != 0:
-            problems.append("exit status %d, expected 0" % status)
+        problems = run_problems(expected, actual, status)
         if problems:
             failures += 1
             print("FAIL %s\n%s" % (name, "\n".join(problems)))

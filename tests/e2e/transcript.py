@@ -57,3 +57,14 @@ def describe_difference(expected, actual, context=80):
     return ("first difference at byte %d (expected %d bytes, got %d)\n"
             "--- expected from byte %d:\n%s\n--- actual from byte %d:\n%s"
             % (at, len(expected), len(actual), start, show(expected), start, show(actual)))
+
+
+def run_problems(expected, actual, status):
+    """What is wrong with a run that should have written `expected` and ended
+    with status 0: a list of descriptions, empty when nothing is."""
+    problems = []
+    if actual != expected:
+        problems.append(describe_difference(expected, actual))
+    if status != 0:
+        problems.append("exit status %d, expected 0" % status)
+    return problems
