@@ -12,9 +12,9 @@ constexpr std::int64_t kExponentCap = std::int64_t{1} << 60;
 
 // How a conversion that stores nothing ends, having stopped at `c`. Only
 // the end of the input before any byte of the item (past the whitespace)
-// ends the input; once a sign, a "." or an exponent letter has been taken, no
-// number made of them is a matching failure, at the end of the input as
-// anywhere else, as the C library's scanf has it.
+// ends the input. Once a sign, a "." or an exponent letter has been taken
+// and no number can be made of them, that is a matching failure, at the end
+// of the input as anywhere else, as the C library's scanf has it.
 ScanStatus not_stored(const ConsoleInput& input, int c, std::uint64_t item_start) {
   return c == kNoByte && stream_offset(input) == item_start ? ScanStatus::ended : ScanStatus::failed;
 }
