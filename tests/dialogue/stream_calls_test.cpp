@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogue/stream_calls.h"
+#include "tests/guarded_buffer.h"
 
 namespace tradecalc {
 namespace {
@@ -103,15 +104,11 @@ class StreamCalls : public testing::Test {
   // buffer of `line_end_capacity` bytes, or none when it is 0. Guard bytes
   // follow the buffer: a pair begun in its last byte would spill into them.
   static bool write(std::string_view text, std::size_t limit, std::size_t line_end_capacity) {
-    constexpr std::size_t kGuardBytes = 2;
-    constexpr unsigned char kGuard = 0xA5;
-    std::vector<unsigned char> line_ends(line_end_capacity + kGuardBytes, kGuard);
+    test::GuardedBuffer line_ends(line_end_capacity, 2);
     const OutputStream stream{fake_write, limit, line_end_capacity ? line_ends.data() : nullptr,
                               line_end_capacity};
     const bool written = write_stream(stream, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    EXPECT_TRUE(std::all_of(line_ends.begin() + static_cast<std::ptrdiff_t>(line_end_capacity), line_ends.end(),
-                            [](unsigned char c) { return c == kGuard; }))
-        << "wrote past the line-end buffer of " << line_end_capacity << " bytes";
+    EXPECT_TRUE(line_ends.guard_intact()) << "wrote past the line-end buffer of " << line_end_capacity << " bytes";
     return written;
   }
 
@@ -204,8 +201,7 @@ TEST_F(StreamCalls, AReadAsksForNoMoreThanTheBufferHolds) {
   const std::string input = "1\n7.04,7.25,1000\n2\n7.04,7.25,1000\n";
   fake.unread = input;
   constexpr std::size_t kCapacity = 5;
-  constexpr unsigned char kGuard = 0xA5;
-  std::vector<unsigned char> buffer(kCapacity + input.size(), kGuard);
+  test::GuardedBuffer buffer(kCapacity, input.size());
   const InputStream pipe{fake_read, call_limit(false, 64 * 1024)};
   std::string got;
   for (std::ptrdiff_t count; (count = read_stream(pipe, buffer.data(), kCapacity)) > 0;) {
@@ -213,7 +209,7 @@ TEST_F(StreamCalls, AReadAsksForNoMoreThanTheBufferHolds) {
   }
   EXPECT_EQ(got, input);
   EXPECT_EQ(largest_call(), kCapacity);
-  EXPECT_TRUE(std::all_of(buffer.begin() + kCapacity, buffer.end(), [](unsigned char c) { return c == kGuard; }));
+  EXPECT_TRUE(buffer.guard_intact());
 }
 
 TEST_F(StreamCalls, AFailedReadIsReportedAsMinusOne) {

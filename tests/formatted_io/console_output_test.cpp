@@ -9,9 +9,9 @@
 #include <cfloat>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "numbers/format_amount.h"
+#include "tests/guarded_buffer.h"
 
 namespace tradecalc {
 namespace {
@@ -34,25 +34,22 @@ constexpr std::size_t kCapacity = kMaxAmountChars + 40;
 // Bytes after the capacity that nothing may write: one whole amount written
 // past the end stays within them, so the overrun is seen, not a crash.
 constexpr std::size_t kGuardBytes = kMaxAmountChars;
-constexpr unsigned char kGuard = 0xA5;
 
 class GuardedOutput {
  public:
   GuardedOutput()
-      : memory_(kCapacity + kGuardBytes, kGuard),
-        output_(make_console_output({record, &sink_}, memory_.data(), kCapacity)) {}
+      : memory_(kCapacity, kGuardBytes),
+        output_(make_console_output({record, &sink_}, memory_.data(), memory_.capacity())) {}
   GuardedOutput(const GuardedOutput&) = delete;
   GuardedOutput& operator=(const GuardedOutput&) = delete;
 
   ConsoleOutput& output() { return output_; }
   const RecordingSink& sink() const { return sink_; }
-  bool guard_intact() const {
-    return std::all_of(memory_.begin() + kCapacity, memory_.end(), [](unsigned char c) { return c == kGuard; });
-  }
+  bool guard_intact() const { return memory_.guard_intact(); }
 
  private:
   RecordingSink sink_;
-  std::vector<unsigned char> memory_;
+  test::GuardedBuffer memory_;
   ConsoleOutput output_;
 };
 
