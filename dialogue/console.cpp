@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#elif defined(__wasi__)
+#include <unistd.h>
 #else
 #include <csignal>
 #include <unistd.h>
@@ -64,6 +66,13 @@ std::ptrdiff_t raw_write(const unsigned char* data, std::size_t size) {
 // A terminal gets the console's small calls too: it costs nothing, and the
 // console path then runs wherever the tests run on a terminal.
 bool is_console(int descriptor) { return isatty(descriptor) != 0; }
+#if defined(__wasi__)
+// WebAssembly under WASI: the host owns the process's streams and WASI has
+// no signals, so there is nothing to block: a write to a pipe whose reader
+// has gone is the host's to fail, and a failed write is lost like any
+// other. Text is bytes, as on POSIX.
+void set_stream_modes() {}
+#else
 void set_stream_modes() {
   // A write into a pipe whose reader has gone is a failed write like any
   // other: lost, and the dialogue goes on to the end of its input. Blocking
@@ -74,6 +83,7 @@ void set_stream_modes() {
   sigaddset(&broken_pipe, SIGPIPE);
   sigprocmask(SIG_BLOCK, &broken_pipe, nullptr);
 }
+#endif
 #endif
 
 // ---- The dialogue's source and sink -----------------------------------------
