@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Builds the one-file page: the template with its style, its script and the
+module (base64) put in, and the Content-Security-Policy hashes of exactly
+that style and that script. The output depends on these inputs alone (no
+date, no path), so every build of the same sources gives the same bytes.
+
+  build_page.py --template T --style CSS --script JS [--script JS ...]
+                --module tradecalc.wasm --output tradecalc.html
+"""
+
+import argparse
+import base64
+import hashlib
+import sys
+
+
+def csp_hash(text):
+    digest = hashlib.sha256(text.encode("utf-8")).digest()
+    return "'sha256-%s'" % base64.b64encode(digest).decode("ascii")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--template", required=True)
+    parser.add_argument("--style", required=True)
+    parser.add_argument("--script", action="append", required=True)
+    parser.add_argument("--module", required=True)
+    parser.add_argument("--output", required=True)
+    args = parser.parse_args()
+
+    def read(path):
+        with open(path, encoding="utf-8") as source:
+            return source.read()
+
+    style = read(args.style)
+    script = "".join(read(path) for path in args.script)
+    for name, text in (("style", style), ("script", script)):
+        # The element would end early, and the hash no longer match.
+        if "</" in text:
+            print("%s holds '</', which would end its element" % name)
+            return 1
+    with open(args.module, "rb") as source:
+        module = base64.encodebytes(source.read()).decode("ascii").strip()
+
+    page = read(args.template)
+    for key, value in (("@SCRIPT_HASH@", csp_hash(script)), ("@STYLE_HASH@", csp_hash(style)),
+                       ("@STYLE@", style), ("@PROGRAM@", module), ("@SCRIPT@", script)):
+        if page.count(key) != 1:
+            print("the template must hold %s once" % key)
+            return 1
+        page = page.replace(key, value)
+    with open(args.output, "w", encoding="utf-8", newline="\n") as out:
+        out.write(page)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
