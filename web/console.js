@@ -8,46 +8,6 @@
 // What it wrote beyond the previous run's output is what that line brought.
 "use strict";
 
-// ---- Bytes a GBK console sends --------------------------------------------
-// GBK's decoding is the browser's own; the encoding is its inverse, built
-// once from it: every two-byte code (lead 0x81..0xFE, trail 0x40..0xFE but
-// not 0x7F) and the one byte 0x80, decoded. The first code of a character
-// wins, as in the standard GBK encoder.
-let gbkCodes = null;
-
-function buildGbkCodes() {
-  const codes = new Map();
-  const decoder = new TextDecoder("gbk");
-  codes.set(decoder.decode(Uint8Array.of(0x80)), [0x80]);
-  for (let lead = 0x81; lead <= 0xfe; ++lead) {
-    for (let trail = 0x40; trail <= 0xfe; ++trail) {
-      if (trail === 0x7f) continue;
-      const character = decoder.decode(Uint8Array.of(lead, trail));
-      if (character.length > 0 && character !== "\ufffd" && !codes.has(character)) {
-        codes.set(character, [lead, trail]);
-      }
-    }
-  }
-  return codes;
-}
-
-// A line's characters as GBK bytes: ASCII as it is, any other character as
-// its GBK code, and "?" for a character GBK lacks, as a code page 936 console
-// sends it.
-function encodeGbk(text) {
-  const bytes = [];
-  for (const character of text) {
-    const point = character.codePointAt(0);
-    if (point < 0x80) {
-      bytes.push(point);
-      continue;
-    }
-    if (gbkCodes === null) gbkCodes = buildGbkCodes();
-    bytes.push(...(gbkCodes.get(character) || [0x3f]));
-  }
-  return bytes;
-}
-
 // ---- Running the program --------------------------------------------------
 const LINE_FEED = 0x0a;
 let program = null;  // the compiled module, compiled once
@@ -55,14 +15,27 @@ let sent = [];       // every byte sent so far
 let shown = 0;       // how many output bytes are on screen
 let ended = false;   // the input has ended (Ctrl-D, Ctrl-Z, the button)
 let outputDecoder = new TextDecoder("gbk");
-// Runs one after another, in the order the lines were sent.
+// Runs one after another, in the order the lines were sent; while any is
+// to come the transcript is marked busy, for screen readers (and tests).
 let queue = Promise.resolve();
+let pending = 0;
 
-// Runs the program on everything sent and shows what it wrote beyond what is
-// on screen; after the end of input, shows that the program has ended.
-async function showNewOutput() {
-  const run = await runTradecalc(program, Uint8Array.from(sent), ended);
-  appendOutput(outputDecoder.decode(run.output.subarray(shown), { stream: !ended }));
+// The run sees the input as it stands when its line is sent.
+function enqueueRun() {
+  const input = Uint8Array.from(sent);
+  const inputEnded = ended;
+  ++pending;
+  transcript.setAttribute("aria-busy", "true");
+  queue = queue.then(() => showNewOutput(input, inputEnded)).catch(showFailure).finally(() => {
+    if (--pending === 0) transcript.setAttribute("aria-busy", "false");
+  });
+}
+
+// Runs the program on `input` and shows what it wrote beyond what is on
+// screen; after the end of input, shows that the program has ended.
+async function showNewOutput(input, inputEnded) {
+  const run = await runTradecalc(program, input, inputEnded);
+  appendOutput(outputDecoder.decode(run.output.subarray(shown), { stream: !inputEnded }));
   shown = run.output.length;
   if (run.status !== null) finish(run.status);
 }
@@ -76,8 +49,7 @@ function sendLine(text, last) {
   else sent.push(LINE_FEED);
   // The echo shows what the program gets: a character GBK lacks as "?".
   appendEcho(new TextDecoder("gbk").decode(Uint8Array.from(bytes)) + (last ? "" : "\n"));
-  queue = queue.then(showNewOutput).catch(showFailure);
-  return queue;
+  enqueueRun();
 }
 
 // ---- The screen -----------------------------------------------------------
@@ -126,7 +98,7 @@ function restart() {
   line.disabled = false;
   endButton.hidden = false;
   restartButton.hidden = true;
-  queue = queue.then(showNewOutput).catch(showFailure);
+  enqueueRun();
   line.focus();
 }
 
@@ -183,7 +155,8 @@ document.getElementById("screen").addEventListener("click", () => {
 (async () => {
   const text = document.getElementById("program").textContent.trim();
   program = await WebAssembly.compile(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
-  await showNewOutput();
+  enqueueRun();
+  await queue;
   line.disabled = false;
   document.body.dataset.ready = "true";
   line.focus();

@@ -1,0 +1,40 @@
+// The page's own code under Node, for the tests: runs the WebAssembly program
+// through the page's WASI calls, and encodes text as the page sends it.
+// Reads one JSON request on standard input and writes one JSON answer:
+//   {"module": PATH, "runs": [{"input": BASE64, "ended": BOOL}, ...],
+//    "encode": [TEXT, ...], "decode": [BASE64, ...]}
+//   -> {"runs": [{"output": BASE64, "status": INT|null}, ...],
+//       "encode": [BASE64, ...], "decode": [TEXT, ...]}
+// (decode: GBK bytes through the same decoder the page shows output with)
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const vm = require("vm");
+
+// The page's scripts, loaded as the page loads them: plain scripts sharing
+// one global scope.
+const web = path.join(__dirname, "..", "..", "web");
+for (const name of ["wasi_run.js", "gbk.js"]) {
+  vm.runInThisContext(fs.readFileSync(path.join(web, name), "utf8"), { filename: name });
+}
+
+async function main() {
+  const request = JSON.parse(fs.readFileSync(0, "utf8"));
+  const answer = { runs: [], encode: [], decode: [] };
+  if (request.module) {
+    const module = new WebAssembly.Module(fs.readFileSync(request.module));
+    for (const run of request.runs || []) {
+      const done = await runTradecalc(module, Buffer.from(run.input, "base64"), run.ended);
+      answer.runs.push({ output: Buffer.from(done.output).toString("base64"), status: done.status });
+    }
+  }
+  for (const text of request.encode || []) {
+    answer.encode.push(Buffer.from(encodeGbk(text)).toString("base64"));
+  }
+  for (const bytes of request.decode || []) {
+    answer.decode.push(new TextDecoder("gbk").decode(Buffer.from(bytes, "base64")));
+  }
+  process.stdout.write(JSON.stringify(answer));
+}
+
+main();

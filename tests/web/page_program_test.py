@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""The page's own code under Node against the native program.
+
+1. Where a run stops. The page runs the program from its start on all the
+   input so far and stops it at the first read that finds nothing left. For
+   random dialogues cut at every line end, that output must be exactly what
+   the native program has written when it waits for input after the same
+   bytes (so the page shows what a console shows), a prefix of the output
+   for the whole dialogue (so showing only what is new is right), and with
+   the end of input after the cut, the native output and status for the cut.
+2. What the page sends. Every character of the Basic Multilingual Plane
+   typed, encoded as the page encodes it, against Python's GBK codec: the
+   same bytes wherever Python has a code; where it has none, "?", except
+   for the euro sign (0x80, as code page 936 has it) and the private-use
+   characters GBK's user-defined areas hold, which must decode back to
+   themselves.
+
+    page_program_test.py --module tradecalc.wasm --reference NATIVE_PROGRAM
+                         [--dialogues N] [--passes N] [--seed S]
+"""
+
+import argparse
+import base64
+import json
+import os
+import random
+import subprocess
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "e2e"))
+from random_dialogues import dialogue_input  # noqa: E402
+from transcript import describe_difference  # noqa: E402
+from native_wait import output_at_end, output_when_waiting  # noqa: E402
+
+PAGE_PROGRAM = os.path.join(here, "page_program.js")
+EURO = "\u20ac"
+
+
+def page(request):
+    """One request to the page's code under Node (page_program.js)."""
+    done = subprocess.run(["node", PAGE_PROGRAM], input=json.dumps(request).encode(),
+                          stdout=subprocess.PIPE, timeout=600, check=True)
+    return json.loads(done.stdout)
+
+
+def page_runs(module, runs):
+    """[(output bytes, status or None)] for [(input bytes, ended)]."""
+    answer = page({"module": module, "runs": [
+        {"input": base64.b64encode(data).decode(), "ended": ended} for data, ended in runs]})
+    return [(base64.b64decode(run["output"]), run["status"]) for run in answer["runs"]]
+
+
+def line_end_cuts(data):
+    """The input up to every line end, and the empty input."""
+    return [b""] + [data[:i + 1] for i, byte in enumerate(data) if byte == 0x0A]
+
+
+def check_wait_points(module, reference, dialogues, passes, seed):
+    rng = random.Random(seed)
+    failures = 0
+    cuts_checked = 0
+    for index in range(dialogues):
+        data = dialogue_input(rng, passes)
+        cuts = line_end_cuts(data)
+        runs = page_runs(module, [(cut, False) for cut in cuts] + [(cut, True) for cut in cuts]
+                         + [(data, True)])
+        waiting, ended, (whole, whole_status) = runs[:len(cuts)], runs[len(cuts):-1], runs[-1]
+
+        problems = []
+        expected, expected_status = output_at_end(reference, data)
+        if (whole, whole_status) != (expected, expected_status):
+            problems.append("whole dialogue, input ended: status %s, expected %d\n%s"
+                            % (whole_status, expected_status, describe_difference(expected, whole)))
+        for cut, (output, status), (ended_output, ended_status) in zip(cuts, waiting, ended):
+            if status is not None:
+                problems.append("cut at byte %d: the run ended (status %d) instead of waiting"
+                                % (len(cut), status))
+            native = output_when_waiting(reference, cut)
+            if output != native:
+                problems.append("cut at byte %d, waiting: not what the native program shows\n%s"
+                                % (len(cut), describe_difference(native, output)))
+            if not whole.startswith(output):
+                problems.append("cut at byte %d, waiting: not a prefix of the whole dialogue's output"
+                                % len(cut))
+            native_ended = output_at_end(reference, cut)
+            if (ended_output, ended_status) != native_ended:
+                problems.append("cut at byte %d, input ended: status %s, expected %d\n%s"
+                                % (len(cut), ended_status, native_ended[1],
+                                   describe_difference(native_ended[0], ended_output)))
+            if problems:
+                break
+        cuts_checked += len(cuts)
+        if problems:
+            failures += 1
+            print("FAIL dialogue %d (%d bytes)\n%s" % (index, len(data), "\n".join(problems)))
+    print("wait points: %d dialogues, %d cuts, %d failed" % (dialogues, cuts_checked, failures))
+    return failures
+
+
+def check_encoding():
+    characters = [chr(point) for point in range(0x80, 0x10000) if not 0xD800 <= point < 0xE000]
+    # Beyond the plane: one "?" for the whole character, not one per UTF-16 half.
+    texts = characters + ["\U0001F600", "a\U00020000b", "7.04\uff0c7.25,1000"]
+    encoded = [base64.b64decode(text) for text in page({"encode": texts})["encode"]]
+    failures = []
+    for text, got in zip(texts, encoded):
+        try:
+            python = text.encode("gbk")
+        except UnicodeEncodeError:
+            python = None
+        if python is not None:
+            ok = got == python
+        elif text == EURO:
+            ok = got == b"\x80"
+        elif len(text) == 1 and 0xE000 <= ord(text) <= 0xF8FF and got != b"?":
+            ok = len(got) == 2  # decoded back below
+        else:
+            ok = got == text.encode("gbk", errors="replace")
+        if not ok:
+            failures.append("%r: page sends %s, expected %s" % (text, got.hex(), python.hex() if python else "?"))
+    # Through the page's own decoder, the private-use codes come back.
+    private = [(t, g) for t, g in zip(texts, encoded) if len(t) == 1 and 0xE000 <= ord(t) <= 0xF8FF and g != b"?"]
+    decoded = page({"decode": [base64.b64encode(g).decode() for _, g in private]})["decode"]
+    failures += ["%r: page sends %s, which decodes as %r" % (t, g.hex(), back)
+                 for (t, g), back in zip(private, decoded) if back != t]
+    print("encoding: %d characters, %d private-use codes, %d failed" % (len(texts), len(private), len(failures)))
+    for failure in failures[:20]:
+        print("FAIL " + failure)
+    return len(failures)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--module", required=True)
+    parser.add_argument("--reference", required=True)
+    parser.add_argument("--dialogues", type=int, default=12)
+    parser.add_argument("--passes", type=int, default=25)
+    parser.add_argument("--seed", type=int, default=20261213)
+    args = parser.parse_args()
+    failures = check_wait_points(args.module, args.reference, args.dialogues, args.passes, args.seed)
+    failures += check_encoding()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
