@@ -3,9 +3,10 @@
 // screen. Every rule of the dialogue stays in the compiled program.
 //
 // A page cannot block inside the program's read, so each time a line is sent
-// the program runs again from its start on everything sent so far, and stops
-// at the read that finds nothing left: where it would wait at a console.
-// What it wrote beyond the previous run's output is what that line brought.
+// (or many, pasted) the program runs again from its start on everything sent
+// so far, and stops at the read that finds nothing left: where it would wait
+// at a console. What it wrote beyond the previous run's output is what those
+// lines brought; where each line's part ends, the run's reads tell.
 "use strict";
 
 // ---- Running the program --------------------------------------------------
@@ -20,36 +21,55 @@ let outputDecoder = new TextDecoder("gbk");
 let queue = Promise.resolve();
 let pending = 0;
 
-// The run sees the input as it stands when its line is sent.
-function enqueueRun() {
+// Sends lines as typed (texts), each with its line end, except that with
+// `last` true the last one ends the input instead. One run shows them all:
+// each line's echo, then what the program wrote by the time it read past
+// that line, as on a console where they were typed one after another.
+function sendLines(texts, last) {
+  const start = sent.length;
+  const lines = texts.map((text, index) => {
+    const bytes = encodeGbk(text);
+    const ending = !(last && index === texts.length - 1);
+    sent.push(...bytes);
+    if (ending) sent.push(LINE_FEED);
+    // The echo shows what the program gets: a character GBK lacks as "?".
+    const echo = new TextDecoder("gbk").decode(Uint8Array.from(bytes)) + (ending ? "\n" : "");
+    return { echo, end: sent.length };
+  });
+  if (last) ended = true;
+  enqueueRun(lines, start);
+}
+
+// The run sees the input as it stands when its lines are sent.
+function enqueueRun(lines, start) {
   const input = Uint8Array.from(sent);
   const inputEnded = ended;
   ++pending;
   transcript.setAttribute("aria-busy", "true");
-  queue = queue.then(() => showNewOutput(input, inputEnded)).catch(showFailure).finally(() => {
+  queue = queue.then(() => showRun(input, inputEnded, lines, start)).catch(showFailure).finally(() => {
     if (--pending === 0) transcript.setAttribute("aria-busy", "false");
   });
 }
 
-// Runs the program on `input` and shows what it wrote beyond what is on
-// screen; after the end of input, shows that the program has ended.
-async function showNewOutput(input, inputEnded) {
-  const run = await runTradecalc(program, input, inputEnded);
-  appendOutput(outputDecoder.decode(run.output.subarray(shown), { stream: !inputEnded }));
-  shown = run.output.length;
+// Runs the program on `input` and shows each line's echo and what followed
+// it, beyond what is on screen; after the end of input, that it has ended.
+async function showRun(input, inputEnded, lines, start) {
+  const run = await runTradecalc(program, input, inputEnded, start);
+  const outputAtRead = new Map();
+  for (const [offset, length] of run.reads) {
+    if (!outputAtRead.has(offset)) outputAtRead.set(offset, length);
+  }
+  const showUpTo = (length) => {
+    appendOutput(outputDecoder.decode(run.output.subarray(shown, length), { stream: true }));
+    shown = length;
+  };
+  for (const sentLine of lines) {
+    appendEcho(sentLine.echo);
+    showUpTo(outputAtRead.get(sentLine.end) ?? run.output.length);
+  }
+  showUpTo(run.output.length);
   if (run.status !== null) finish(run.status);
-}
-
-// Sends one line as typed (bytes), its line end added unless `last` ends the
-// input after it.
-function sendLine(text, last) {
-  const bytes = encodeGbk(text);
-  sent.push(...bytes);
-  if (last) ended = true;
-  else sent.push(LINE_FEED);
-  // The echo shows what the program gets: a character GBK lacks as "?".
-  appendEcho(new TextDecoder("gbk").decode(Uint8Array.from(bytes)) + (last ? "" : "\n"));
-  enqueueRun();
+  line.scrollIntoView({ block: "nearest" });
 }
 
 // ---- The screen -----------------------------------------------------------
@@ -61,7 +81,6 @@ const restartButton = document.getElementById("restart");
 
 function appendOutput(text) {
   if (text) transcript.append(text);
-  line.scrollIntoView({ block: "nearest" });
 }
 
 // Echoed input: in a span of its own, so that it can be told from output.
@@ -98,7 +117,7 @@ function restart() {
   line.disabled = false;
   endButton.hidden = false;
   restartButton.hidden = true;
-  enqueueRun();
+  enqueueRun([], 0);
   line.focus();
 }
 
@@ -111,7 +130,7 @@ line.addEventListener("keydown", (event) => {
     event.preventDefault();
     const text = line.value;
     line.value = "";
-    sendLine(text, false);
+    sendLines([text], false);
   } else if (event.ctrlKey && !event.altKey && (event.key === "d" || event.key === "z")) {
     // Ctrl-D (a Linux terminal) or Ctrl-Z (a Windows console): the end of
     // the input, at once; text on the line goes first, with no line end.
@@ -124,11 +143,11 @@ function endInput() {
   if (ended) return;
   const text = line.value;
   line.value = "";
-  sendLine(text, true);
+  sendLines([text], true);
 }
 
-// A paste of several lines is type-ahead: every whole line is sent, one
-// after another, as if typed with Enter; the rest stays on the line.
+// A paste of several lines is type-ahead: every whole line is sent as if
+// typed with Enter, one after another; the rest stays on the line.
 line.addEventListener("paste", (event) => {
   const pasted = event.clipboardData.getData("text/plain");
   if (!/[\r\n]/.test(pasted)) return;
@@ -137,7 +156,7 @@ line.addEventListener("paste", (event) => {
   const after = line.value.slice(line.selectionEnd);
   const lines = (before + pasted + after).split(/\r\n|\r|\n/);
   line.value = lines.pop();
-  for (const text of lines) sendLine(text, false);
+  sendLines(lines, false);
 });
 
 endButton.addEventListener("click", () => { endInput(); line.focus(); });
@@ -155,7 +174,7 @@ document.getElementById("screen").addEventListener("click", () => {
 (async () => {
   const text = document.getElementById("program").textContent.trim();
   program = await WebAssembly.compile(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
-  enqueueRun();
+  enqueueRun([], 0);
   await queue;
   line.disabled = false;
   document.body.dataset.ready = "true";

@@ -13,6 +13,7 @@ const WASI_ENOSYS = 52;
 // to a console in its console-sized calls.
 const WASI_FILETYPE_CHARACTER_DEVICE = 2;
 const WASI_RIGHTS_READ_WRITE = (1n << 1n) | (1n << 6n);
+const LINE_FEED_BYTE = 0x0a;
 
 // Thrown out of fd_read at the end of the bytes typed so far: this is where
 // the interactive program would wait for the next line.
@@ -23,18 +24,24 @@ class ProgramExit {
 }
 
 // Runs `module` (a WebAssembly.Module) from its start on `input` (a
-// Uint8Array of what the console sent). With `ended` false, the run stops at
-// the first read that finds no byte left, where the program would wait: its
-// output then is everything written before that read, which the program
-// always writes out before it reads. With `ended` true that read sees the end
-// of the input and the program runs to its end. Resolves to {output, status}:
-// output a Uint8Array of what went to standard output, status the exit status
-// or null for a run stopped at a read.
-async function runTradecalc(module, input, ended) {
+// Uint8Array of what the console sent). From the offset `lineByLineFrom` on,
+// each read gets at most one line, as from a terminal, so the program comes
+// to a read at every line end with all it had to say about the lines before
+// it written out: the output length at that read is what the screen shows
+// while the program waits there, and one run gives it for every line sent at
+// once. Before that offset reads get as much as fits, which is faster and
+// writes the same bytes. With `ended` false, the run stops at the first
+// read that finds no byte left, where the program would wait; with `ended`
+// true that read sees the end of the input and the program runs to its end.
+// Resolves to {output, status, reads}: output a Uint8Array of what went to
+// standard output, status the exit status or null for a run stopped at a
+// read, reads one [input offset, output length] pair for every read.
+async function runTradecalc(module, input, ended, lineByLineFrom = 0) {
   let memory = null;
   let taken = 0;
   const written = [];
   let writtenLength = 0;
+  const reads = [];
 
   // Each iovec is two 32-bit words: a buffer's address and its length.
   function forEachBuffer(iovs, count, visit) {
@@ -53,9 +60,12 @@ async function runTradecalc(module, input, ended) {
   const calls = {
     fd_read(fd, iovs, count, readOut) {
       if (fd !== 0) return WASI_EBADF;
+      reads.push([taken, writtenLength]);
       if (taken === input.length && !ended) throw new WaitingForInput();
+      const lineEnd = input.indexOf(LINE_FEED_BYTE, Math.max(taken, lineByLineFrom));
+      const end = lineEnd < 0 ? input.length : lineEnd + 1;
       const total = forEachBuffer(iovs, count, (buffer) => {
-        const part = input.subarray(taken, taken + buffer.length);
+        const part = input.subarray(taken, Math.min(end, taken + buffer.length));
         buffer.set(part);
         taken += part.length;
         return part.length;
@@ -113,5 +123,5 @@ async function runTradecalc(module, input, ended) {
     output.set(part, at);
     at += part.length;
   }
-  return { output, status };
+  return { output, status, reads };
 }

@@ -1,9 +1,9 @@
 // The page's own code under Node, for the tests: runs the WebAssembly program
 // through the page's WASI calls, and encodes text as the page sends it.
 // Reads one JSON request on standard input and writes one JSON answer:
-//   {"module": PATH, "runs": [{"input": BASE64, "ended": BOOL}, ...],
+//   {"module": PATH, "runs": [{"input": BASE64, "ended": BOOL, "lineByLineFrom": INT}, ...],
 //    "encode": [TEXT, ...], "decode": [BASE64, ...]}
-//   -> {"runs": [{"output": BASE64, "status": INT|null}, ...],
+//   -> {"runs": [{"output": BASE64, "status": INT|null, "reads": [[OFFSET, LENGTH], ...]}, ...],
 //       "encode": [BASE64, ...], "decode": [TEXT, ...]}
 // (decode: GBK bytes through the same decoder the page shows output with)
 "use strict";
@@ -24,8 +24,9 @@ async function main() {
   if (request.module) {
     const module = new WebAssembly.Module(fs.readFileSync(request.module));
     for (const run of request.runs || []) {
-      const done = await runTradecalc(module, Buffer.from(run.input, "base64"), run.ended);
-      answer.runs.push({ output: Buffer.from(done.output).toString("base64"), status: done.status });
+      const done = await runTradecalc(module, Buffer.from(run.input, "base64"), run.ended, run.lineByLineFrom);
+      answer.runs.push({ output: Buffer.from(done.output).toString("base64"), status: done.status,
+                         reads: done.reads });
     }
   }
   for (const text of request.encode || []) {

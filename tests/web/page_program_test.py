@@ -8,6 +8,9 @@
    bytes (so the page shows what a console shows), a prefix of the output
    for the whole dialogue (so showing only what is new is right), and with
    the end of input after the cut, the native output and status for the cut.
+   One run of the whole dialogue with a line a read must give, at the first
+   read at each line end, the output the cut there gives: what the page
+   shows for many lines sent at once.
 2. What the page sends. Every character of the Basic Multilingual Plane
    typed, encoded as the page encodes it, against Python's GBK codec: the
    same bytes wherever Python has a code; where it has none, "?", except
@@ -45,10 +48,12 @@ def page(request):
 
 
 def page_runs(module, runs):
-    """[(output bytes, status or None)] for [(input bytes, ended)]."""
+    """[(output bytes, status or None, reads)] for [(input bytes, ended,
+    line-by-line offset)]."""
     answer = page({"module": module, "runs": [
-        {"input": base64.b64encode(data).decode(), "ended": ended} for data, ended in runs]})
-    return [(base64.b64decode(run["output"]), run["status"]) for run in answer["runs"]]
+        {"input": base64.b64encode(data).decode(), "ended": ended, "lineByLineFrom": line_by_line}
+        for data, ended, line_by_line in runs]})
+    return [(base64.b64decode(run["output"]), run["status"], run["reads"]) for run in answer["runs"]]
 
 
 def line_end_cuts(data):
@@ -63,16 +68,20 @@ def check_wait_points(module, reference, dialogues, passes, seed):
     for index in range(dialogues):
         data = dialogue_input(rng, passes)
         cuts = line_end_cuts(data)
-        runs = page_runs(module, [(cut, False) for cut in cuts] + [(cut, True) for cut in cuts]
-                         + [(data, True)])
-        waiting, ended, (whole, whole_status) = runs[:len(cuts)], runs[len(cuts):-1], runs[-1]
+        # As the page runs them: a line a read only after the last line sent.
+        runs = page_runs(module, [(cut, False, len(cut)) for cut in cuts]
+                         + [(cut, True, len(cut)) for cut in cuts] + [(data, True, 0)])
+        waiting, ended, (whole, whole_status, whole_reads) = runs[:len(cuts)], runs[len(cuts):-1], runs[-1]
+        output_at_read = {}
+        for offset, length in whole_reads:
+            output_at_read.setdefault(offset, length)
 
         problems = []
         expected, expected_status = output_at_end(reference, data)
         if (whole, whole_status) != (expected, expected_status):
             problems.append("whole dialogue, input ended: status %s, expected %d\n%s"
                             % (whole_status, expected_status, describe_difference(expected, whole)))
-        for cut, (output, status), (ended_output, ended_status) in zip(cuts, waiting, ended):
+        for cut, (output, status, _), (ended_output, ended_status, _) in zip(cuts, waiting, ended):
             if status is not None:
                 problems.append("cut at byte %d: the run ended (status %d) instead of waiting"
                                 % (len(cut), status))
@@ -82,6 +91,9 @@ def check_wait_points(module, reference, dialogues, passes, seed):
                                 % (len(cut), describe_difference(native, output)))
             if not whole.startswith(output):
                 problems.append("cut at byte %d, waiting: not a prefix of the whole dialogue's output"
+                                % len(cut))
+            if whole[:output_at_read.get(len(cut), -1)] != output:
+                problems.append("cut at byte %d: the whole run's output at its read there is not the cut's"
                                 % len(cut))
             native_ended = output_at_end(reference, cut)
             if (ended_output, ended_status) != native_ended:
