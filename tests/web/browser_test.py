@@ -229,7 +229,7 @@ def check_generated(page_url, reference, driver, passes, seed):
         at = next((i for i, (a, b) in enumerate(zip(page.screen(), expected)) if a != b),
                   min(len(page.screen()), len(expected)))
         print("FAIL %d generated passes: screen differs at character %d\n%r\nexpected\n%r"
-              % (passes, at, page.screen()[at - 200:at + 200], expected[at - 200:at + 200]))
+              % (passes, at, page.screen()[max(0, at - 200):at + 200], expected[max(0, at - 200):at + 200]))
         return 1
     print("ok   %d generated passes (%d lines) pasted, then Ctrl-D: the native screen" % (passes, len(lines)))
     return 0
