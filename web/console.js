@@ -79,8 +79,28 @@ const status = document.getElementById("status");
 const endButton = document.getElementById("end");
 const restartButton = document.getElementById("restart");
 
+// The transcript is a row of chunks. Whole lines sit in closed chunks,
+// shown as blocks, whose layout stays as it is when more comes; the line
+// still open (the prompt, and what is typed after it) is the last chunk, an
+// inline one, so that the input field stands right after it.
+let openChunk = null;
+
+function appendToOpenChunk(node) {
+  if (openChunk === null) {
+    openChunk = document.createElement("span");
+    transcript.append(openChunk);
+  }
+  openChunk.append(node);
+}
+
 function appendOutput(text) {
-  if (text) transcript.append(text);
+  const lineEnd = text.lastIndexOf("\n") + 1;
+  if (lineEnd > 0) {
+    appendToOpenChunk(text.slice(0, lineEnd));
+    openChunk.className = "lines";
+    openChunk = null;
+  }
+  if (lineEnd < text.length) appendToOpenChunk(text.slice(lineEnd));
 }
 
 // Echoed input: in a span of its own, so that it can be told from output.
@@ -88,7 +108,7 @@ function appendEcho(text) {
   const echo = document.createElement("span");
   echo.className = "echo";
   echo.textContent = text;
-  transcript.append(echo);
+  appendToOpenChunk(echo);
 }
 
 // A run that failed in a way the program cannot (a browser without
@@ -112,6 +132,7 @@ function restart() {
   ended = false;
   outputDecoder = new TextDecoder("gbk");
   transcript.textContent = "";
+  openChunk = null;
   status.textContent = "";
   line.value = "";
   line.disabled = false;
