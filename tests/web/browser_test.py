@@ -7,9 +7,11 @@ native program's output when it waits after each line (native_wait.py),
 with each line echoed where it was typed. Checked for the worked example,
 junk lines, market numbers other than 1 and 2, answers typed ahead on one
 line, full-width commas, editing with backspace, characters GBK lacks, the
-end of input by Ctrl-D and Ctrl-Z, and a few hundred generated passes
-pasted at once. No request may leave the page, and the browser may report
-no error (a Content-Security-Policy violation among them). Keeps
+end of input by Ctrl-D and Ctrl-Z (and starting again after it), and a few
+hundred generated passes pasted at once. No request may leave the page, the
+browser may report no error (a Content-Security-Policy violation among
+them), and the policy may allow nothing but the page's own hashed script and
+style and WebAssembly. Keeps
 screenshots of the worked example (wide and 360 px) in --work-dir, and
 prints the time from Enter to the answer after 1,000 passes.
 
@@ -156,6 +158,14 @@ def check_typed(page_url, reference, driver):
             if "(exit status %d)" % status not in note or page.line.is_enabled():
                 problems.append("after the end of input: status note %r, line enabled %s"
                                 % (note, page.line.is_enabled()))
+        if ending is not None:
+            # Start again: a fresh run, nothing of the old input left.
+            driver.find_element(By.ID, "restart").click()
+            page.settle()
+            first = output_when_waiting(reference, b"").decode("gbk")
+            if page.screen() != first or not page.line.is_enabled():
+                problems.append("after start again: screen %r, line enabled %s"
+                                % (page.screen(), page.line.is_enabled()))
         if problems:
             failures += 1
             print("FAIL %s\n%s" % (name, "\n".join(problems)))
@@ -262,6 +272,22 @@ def measure_enter_to_answer(page_url, driver, passes):
     return times[len(times) // 2]
 
 
+def check_policy(driver):
+    """The page's Content-Security-Policy: nothing by default, its script by
+    hash and WebAssembly compiling, nothing from anywhere else."""
+    policy = driver.execute_script(
+        "const m = document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]');"
+        "return m ? m.content : '';")
+    directives = {part.split()[0]: part.split()[1:] for part in policy.split(";") if part.strip()}
+    loose = [word for words in directives.values() for word in words
+             if word not in ("'none'", "'wasm-unsafe-eval'") and not word.startswith("'sha256-")]
+    if directives.get("default-src") != ["'none'"] or loose:
+        print("FAIL Content-Security-Policy %r allows %r" % (policy, loose))
+        return 1
+    print("ok   Content-Security-Policy: %s" % ", ".join(sorted(directives)))
+    return 0
+
+
 def check_no_request_and_no_error(driver, page_url):
     """Every network request of the whole session was the page itself, and
     the browser logged no error."""
@@ -319,6 +345,7 @@ def main():
         failures += check_generated(page_url, args.reference, driver, args.passes, args.seed)
         milliseconds = measure_enter_to_answer(page_url, driver, args.timed_passes)
         print("     Enter to answer after %d passes: %.1f ms (median of 10)" % (args.timed_passes, milliseconds))
+        failures += check_policy(driver)
         failures += check_no_request_and_no_error(driver, page_url)
     finally:
         driver.quit()
