@@ -30,7 +30,7 @@ function sendLines(texts, last) {
   const lines = texts.map((text, index) => {
     const bytes = encodeGbk(text);
     const ending = !(last && index === texts.length - 1);
-    sent.push(...bytes);
+    for (const byte of bytes) sent.push(byte);  // a long paste is too many for push(...bytes)
     if (ending) sent.push(LINE_FEED);
     // The echo shows what the program gets: a character GBK lacks as "?".
     const echo = new TextDecoder("gbk").decode(Uint8Array.from(bytes)) + (ending ? "\n" : "");
@@ -75,7 +75,7 @@ async function showRun(input, inputEnded, lines, start) {
 // ---- The screen -----------------------------------------------------------
 const transcript = document.getElementById("transcript");
 const line = document.getElementById("line");
-const status = document.getElementById("status");
+const statusNote = document.getElementById("status");
 const endButton = document.getElementById("end");
 const restartButton = document.getElementById("restart");
 
@@ -115,14 +115,14 @@ function appendEcho(text) {
 // WebAssembly or GBK): said once, on the page, and the line stays shut.
 function showFailure(error) {
   line.disabled = true;
-  status.textContent = "无法运行 (cannot run): " + error;
+  statusNote.textContent = "无法运行 (cannot run): " + error;
 }
 
 function finish(exitStatus) {
   line.disabled = true;
   endButton.hidden = true;
   restartButton.hidden = false;
-  status.textContent = "程序已结束 (exit status " + exitStatus + ")";
+  statusNote.textContent = "程序已结束 (exit status " + exitStatus + ")";
 }
 
 // Back to a fresh start: an empty screen and the first prompt.
@@ -133,7 +133,7 @@ function restart() {
   outputDecoder = new TextDecoder("gbk");
   transcript.textContent = "";
   openChunk = null;
-  status.textContent = "";
+  statusNote.textContent = "";
   line.value = "";
   line.disabled = false;
   endButton.hidden = false;

@@ -37,7 +37,7 @@ function encodeGbk(text) {
       continue;
     }
     if (gbkCodes === null) gbkCodes = buildGbkCodes();
-    bytes.push(...(gbkCodes.get(character) || [0x3f]));
+    for (const byte of gbkCodes.get(character) || [0x3f]) bytes.push(byte);
   }
   return bytes;
 }

@@ -195,27 +195,44 @@ def check_first_prompt_and_editing(page_url, reference, driver):
 
 
 def check_worked_example(page_url, driver, work_dir):
-    """The three figures on screen; screenshots wide and at 360 px."""
+    """The three figures on screen; screenshots wide and on a 360 px phone
+    (the browser's device emulation: a mobile viewport, touch)."""
     failures = 0
-    for width, height, name in ((900, 700, "worked-example.png"), (360, 740, "worked-example-360.png")):
-        driver.set_window_size(width, height)
+    for width, height, phone, name in ((900, 700, False, "worked-example.png"),
+                                       (360, 740, True, "worked-example-360.png")):
+        if phone:
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+            driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
+        else:
+            driver.set_window_size(width, height)
         page = Page(driver, page_url)
         page.type("1" + Keys.ENTER)
         page.type("7.04,7.25,1000" + Keys.ENTER)
         screen = page.screen()
         figures = ["买入投入资金7072.679961\n", "卖出获得资金7216.375000\n", "利润是143.695039\n"]
         missing = [figure for figure in figures if figure not in screen]
-        # Readable at this width: nothing wider than the window.
-        overflow = driver.execute_script(
-            "return document.documentElement.scrollWidth > document.documentElement.clientWidth")
-        if missing or overflow:
-            print("FAIL worked example at %d px: missing %r, wider than the window: %s"
-                  % (width, missing, overflow))
+        # Readable at this width: the page is as wide as the screen, nothing
+        # wider, and the banner's rule is on one line.
+        inner_width, overflow, rule_lines = driver.execute_script("""
+            const root = document.documentElement;
+            const probe = document.createElement('span');
+            probe.textContent = '='.repeat(36);
+            document.getElementById('transcript').append(probe);
+            const lines = probe.getClientRects().length;
+            probe.remove();
+            return [innerWidth, root.scrollWidth > root.clientWidth, lines];""")
+        if missing or overflow or inner_width != width or rule_lines != 1:
+            print("FAIL worked example at %d px: missing %r, window %d px wide, wider than it: %s, "
+                  "the 36-character rule on %d lines" % (width, missing, inner_width, overflow, rule_lines))
             failures += 1
         else:
             print("ok   worked example at %d px: 7072.679961, 7216.375000, 143.695039" % width)
         driver.save_screenshot(os.path.join(work_dir, name))
         print("     screenshot %s" % os.path.join(work_dir, name))
+        if phone:
+            driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     driver.set_window_size(900, 1000)
     return failures
 
