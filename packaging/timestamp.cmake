@@ -52,7 +52,8 @@ endfunction()
 
 # Writes the CPack project configuration file (CPACK_PROJECT_CONFIG_FILE),
 # which CPack reads before each package it builds: it gives CPack the package
-# time unless a SOURCE_DATE_EPOCH is set where CPack runs.
+# time unless a SOURCE_DATE_EPOCH is set where CPack runs, and UTC as its
+# time zone.
 function(tradecalc_write_cpack_timestamp_config path timestamp)
   string(CONFIGURE [[
 # Written by CMake: every packaged file gets this time, unless the environment
@@ -60,6 +61,9 @@ function(tradecalc_write_cpack_timestamp_config path timestamp)
 if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   set(ENV{SOURCE_DATE_EPOCH} @timestamp@)
 endif()
+# A zip entry's DOS date and time are local: taken in UTC, they are the same
+# wherever the zip is packed.
+set(ENV{TZ} UTC0)
 ]] content @ONLY)
   file(WRITE ${path} "${content}")
 endfunction()

@@ -117,16 +117,21 @@ class Checker:
         if status != 0:
             self.fail("writing the CPack configuration failed:\n" + output)
             return
+        # Whatever the packer's zone, the zone is UTC: zip entries' DOS times
+        # are local times.
         rows = [
             ("CPack without SOURCE_DATE_EPOCH gets the configured time", {}, "1797120000"),
             ("an empty one counts as none", {"SOURCE_DATE_EPOCH": ""}, "1797120000"),
-            ("CPack's own SOURCE_DATE_EPOCH stays", {"SOURCE_DATE_EPOCH": "1234567890"}, "1234567890"),
+            ("CPack's own SOURCE_DATE_EPOCH stays",
+             {"SOURCE_DATE_EPOCH": "1234567890", "TZ": "Asia/Shanghai"}, "1234567890"),
+            ("a packer east of UTC", {"TZ": "Asia/Shanghai"}, "1797120000"),
         ]
-        body = 'include("%s")\nmessage("epoch=$ENV{SOURCE_DATE_EPOCH}")\n' % config
+        body = 'include("%s")\nmessage("epoch=$ENV{SOURCE_DATE_EPOCH} zone=$ENV{TZ}")\n' % config
         for label, environment, expected in rows:
             status, output = self.run_script("read.cmake", body, environment)
-            if status != 0 or ("epoch=%s\n" % expected) not in output:
-                self.fail("%s: expected epoch=%s, got status %d:\n%s" % (label, expected, status, output))
+            if status != 0 or ("epoch=%s zone=UTC0\n" % expected) not in output:
+                self.fail("%s: expected epoch=%s zone=UTC0, got status %d:\n%s"
+                          % (label, expected, status, output))
 
 
 def main():
