@@ -263,8 +263,8 @@ def check_generated(page_url, reference, driver, passes, seed):
 
 
 def measure_enter_to_answer(page_url, driver, passes):
-    """Milliseconds from Enter to the answer on screen once `passes` passes
-    have been typed (median of 5)."""
+    """Milliseconds from Enter to the answer on screen (its frame painted)
+    once `passes` passes have been typed: the median of 10 lines sent."""
     page = Page(driver, page_url)
     page.paste("".join("1\n7.04,7.25,%d\n" % (1000 + i) for i in range(passes)))
     times = []
@@ -280,7 +280,8 @@ def measure_enter_to_answer(page_url, driver, passes):
                 const observer = new MutationObserver(() => {
                   if (transcript.getAttribute('aria-busy') === 'false') {
                     observer.disconnect();
-                    done(performance.now() - start);
+                    // Until the frame that shows it has been laid out and painted.
+                    requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
                   }
                 });
                 observer.observe(transcript, {attributes: true});
