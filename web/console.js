@@ -85,6 +85,7 @@ const restartButton = document.getElementById("restart");
 // inline one, so that the input field stands right after it.
 let openChunk = null;
 
+// Adds text or an echo to the open line, opening one when none is.
 function appendToOpenChunk(node) {
   if (openChunk === null) {
     openChunk = document.createElement("span");
@@ -93,6 +94,7 @@ function appendToOpenChunk(node) {
   openChunk.append(node);
 }
 
+// Adds output: what ends with its last line end closes the open chunk.
 function appendOutput(text) {
   const lineEnd = text.lastIndexOf("\n") + 1;
   if (lineEnd > 0) {
@@ -118,6 +120,8 @@ function showFailure(error) {
   statusNote.textContent = "无法运行 (cannot run): " + error;
 }
 
+// The program has ended: the line shuts and "start again" takes the place
+// of "end of input".
 function finish(exitStatus) {
   line.disabled = true;
   endButton.hidden = true;
@@ -160,6 +164,7 @@ line.addEventListener("keydown", (event) => {
   }
 });
 
+// Ctrl-D, Ctrl-Z or the button: the line as it stands, then the end.
 function endInput() {
   if (ended) return;
   const text = line.value;
