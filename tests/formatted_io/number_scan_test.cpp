@@ -80,6 +80,11 @@ const IntCase kIntCases[] = {
     {"abc", ScanStatus::failed, kIntSentinel, "abc"},
     {"  .5", ScanStatus::failed, kIntSentinel, ".5"},
     {"\xA3\xAC" "1", ScanStatus::failed, kIntSentinel, "\xA3\xAC" "1"},
+    // 0xFF where the read begins is a byte like any other, not the end of
+    // the input (which a byte of 0xFF mixed up with "no byte", -1, would
+    // give): a UTF-16 file begins FF FE.
+    {"\xFF\xFE" "1", ScanStatus::failed, kIntSentinel, "\xFF\xFE" "1"},
+    {" \n\xFF", ScanStatus::failed, kIntSentinel, "\xFF"},
     {"", ScanStatus::ended, kIntSentinel, ""},
     {"   \n", ScanStatus::ended, kIntSentinel, ""},
     // The 32-bit limits, and saturation beyond them: every digit is taken.
@@ -208,6 +213,10 @@ const FloatCase kFloatCases[] = {
     {"", ScanStatus::ended, kFloatSentinel, ""},
     {"   \n", ScanStatus::ended, kFloatSentinel, ""},
     {",7", ScanStatus::failed, kFloatSentinel, ",7"},
+    // 0xFF where the read begins, and where a number ends: a byte, not the end.
+    {"\xFF\xFE" "7", ScanStatus::failed, kFloatSentinel, "\xFF\xFE" "7"},
+    {"\t\xFF", ScanStatus::failed, kFloatSentinel, "\xFF"},
+    {"7.04\xFF", ScanStatus::stored, 7.03999996185302734375f, "\xFF"},
     // An exponent letter without a digit fails, with what it took staying taken.
     {"1e+x", ScanStatus::failed, kFloatSentinel, "x"},
     {"1ex", ScanStatus::failed, kFloatSentinel, "x"},
