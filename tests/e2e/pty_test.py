@@ -46,12 +46,14 @@ class Terminal:
     typed to it. `visible` maps the screen to what the checks look at."""
 
     def __init__(self, command, env=None, log=subprocess.DEVNULL, wait_seconds=WAIT_SECONDS,
-                 visible=lambda screen: screen):
+                 visible=lambda screen: screen, stdin=None, stdout=None):
+        """stdin, stdout: a file to take the place of the terminal there."""
         self.master, slave = pty.openpty()
         attributes = termios.tcgetattr(slave)
         attributes[3] |= termios.ICANON | termios.ECHO  # a user's usual line-editing terminal
         termios.tcsetattr(slave, termios.TCSANOW, attributes)
-        self.child = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=log, env=env,
+        self.child = subprocess.Popen(command, stdin=slave if stdin is None else stdin,
+                                      stdout=slave if stdout is None else stdout, stderr=log, env=env,
                                       start_new_session=True)
         os.close(slave)
         self.screen = b""
