@@ -139,7 +139,8 @@ def non_blocking_pipes(program):
     try:
         read_until(out_read, model.PROMPT)
         time.sleep(QUIET_SECONDS)
-        assert child.poll() is None, "ended with status %s on a non-blocking input with nothing typed" % child.returncode
+        assert child.poll() is None, \
+            "ended with status %s on a non-blocking input with nothing typed" % child.returncode
         os.write(in_write, b"1\n7.04,7.25,1000\n" * passes)
         os.close(in_write)
         in_write = -1
@@ -150,7 +151,8 @@ def non_blocking_pipes(program):
         while True:
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([out_read], [], [], left)[0]:
-                raise AssertionError("waited %.0f s for the rest of the output after %d bytes" % (WAIT_SECONDS, len(got)))
+                raise AssertionError("waited %.0f s for the rest of the output after %d bytes"
+                                     % (WAIT_SECONDS, len(got)))
             chunk = os.read(out_read, 65536)
             if not chunk:
                 break
