@@ -26,9 +26,6 @@ constexpr std::size_t kOutputBlock = 64 * 1024;
 unsigned char input_buffer[kInputBlock];
 unsigned char output_buffer[kOutputBlock];
 
-constexpr int kStandardInput = 0;
-constexpr int kStandardOutput = 1;
-
 // ---- The raw calls ----------------------------------------------------------
 #if defined(_WIN32)
 // Standard input is in the C runtime's text mode: CR LF comes in as "\n", and
@@ -110,8 +107,8 @@ std::ptrdiff_t read_standard_input(void* context, unsigned char* buffer, std::si
 int run_console_dialogue() {
   set_stream_modes();
   StandardStreams streams{
-      {raw_read, call_limit(is_console(kStandardInput), kInputBlock)},
-      {raw_write, call_limit(is_console(kStandardOutput), kOutputBlock), line_end_buffer, kLineEndCapacity},
+      standard_input_stream(raw_read, is_console, kInputBlock),
+      standard_output_stream(raw_write, is_console, kOutputBlock, line_end_buffer, kLineEndCapacity),
       nullptr};
   ConsoleOutput output = make_console_output({write_standard_output, &streams}, output_buffer, kOutputBlock);
   streams.pending_output = &output;

@@ -10,8 +10,8 @@ namespace tradecalc {
 // goes out as CR LF and CR LF comes in as "\n"). Pipes and files are read
 // and written in 64 KiB blocks, a console in calls of at most 16 KiB
 // (stream_calls.h); before every read of standard input, which may wait,
-// everything written so far goes out. Returns the exit status of
-// run_dialogue().
+// everything written so far goes out. A stream left non-blocking is waited
+// for, as a blocking one would be. Returns the exit status of run_dialogue().
 int run_console_dialogue();
 
 }  // namespace tradecalc

@@ -1,9 +1,10 @@
 // The system calls on the standard streams, one layer above the calls
-// themselves: how many bytes one call may be given, short and interrupted
-// writes resumed, and Windows line ends made by the program.
+// themselves: how many bytes one call may be given, short, interrupted and
+// not-yet-ready calls resumed, and Windows line ends made by the program.
 //
-// The same code runs on every platform; only the raw calls and the line-end
-// choice differ, so the Windows path is exercised wherever the tests run.
+// The same code runs on every platform; only the raw calls, the wait and the
+// line-end choice differ, so the Windows path is exercised wherever the tests
+// run.
 #pragma once
 
 #include <cstddef>
@@ -24,14 +25,30 @@ constexpr std::size_t call_limit(bool is_console, std::size_t block) {
   return is_console && block > kConsoleCallLimit ? kConsoleCallLimit : block;
 }
 
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+
 // One raw call: stores or sends up to `size` bytes and returns how many, or
-// -1 with errno set. It may move fewer bytes than asked.
+// -1 with errno set (EAGAIN when the stream is non-blocking and not ready).
+// It may move fewer bytes than asked.
 using RawRead = std::ptrdiff_t (*)(unsigned char* buffer, std::size_t size);
 using RawWrite = std::ptrdiff_t (*)(const unsigned char* data, std::size_t size);
+
+// Blocks until `descriptor` can be read (written, when `writing`) without the
+// raw call finding it not ready; false when waiting itself failed. Another
+// program on the same terminal or pipe can leave a standard stream
+// non-blocking, and the user has simply not typed yet, or the reader of the
+// output is slow: that is a reason to wait, not a failed call.
+using WaitReady = bool (*)(int descriptor, bool writing);
+
+// The system's wait: poll() on POSIX systems.
+bool wait_until_ready(int descriptor, bool writing);
 
 struct InputStream {
   RawRead read;
   std::size_t call_limit;
+  WaitReady wait = nullptr;  // null: a call that finds the stream not ready fails
+  int descriptor = kStandardInput;
 };
 
 struct OutputStream {
@@ -43,15 +60,31 @@ struct OutputStream {
   // resumes at exactly the next byte. At least 2 bytes.
   unsigned char* line_end_buffer;
   std::size_t line_end_capacity;
+  WaitReady wait = nullptr;  // null: a call that finds the stream not ready fails
+  int descriptor = kStandardOutput;
 };
 
+// Asks whether a descriptor is a console (a terminal elsewhere).
+using IsConsole = bool (*)(int descriptor);
+
+// Standard input and output as the program wires them: each stream's call
+// limit from what that stream itself is (a file piped in while the output
+// goes to a console still gets whole blocks, and the console small writes),
+// and the system's wait.
+InputStream standard_input_stream(RawRead read, IsConsole is_console, std::size_t block);
+OutputStream standard_output_stream(RawWrite write, IsConsole is_console, std::size_t block,
+                                    unsigned char* line_end_buffer, std::size_t line_end_capacity);
+
 // One read of at most stream.call_limit bytes into `buffer`, retried while it
-// is interrupted. Returns the count, 0 at the end of the input, -1 on failure.
+// is interrupted, and after waiting while the stream is not ready. Returns
+// the count, 0 at the end of the input, -1 on failure.
 std::ptrdiff_t read_stream(const InputStream& stream, unsigned char* buffer, std::size_t capacity);
 
 // Writes all `size` bytes in calls of at most stream.call_limit bytes,
-// resuming after short and interrupted writes. Returns false when a call
-// failed or wrote nothing; the bytes not yet written are then lost.
+// resuming after short and interrupted writes, and after waiting while the
+// stream is not ready. Returns false when a call failed or wrote nothing (a
+// sink that takes nothing would take nothing again: retrying it would spin
+// for ever); the bytes not yet written are then lost.
 bool write_stream(const OutputStream& stream, const unsigned char* data, std::size_t size);
 
 }  // namespace tradecalc

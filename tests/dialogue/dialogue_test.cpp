@@ -178,6 +178,16 @@ const std::vector<DialogueCase>& dialogue_cases() {
       {"full_width_comma", "1\n7.04\xA3\xAC" "7.25\xA3\xAC" "1000\n7.04,7.25,1000\n",
        P + B + kShanghaiNoShares + P + B + kShanghai1000 + P},
       {"hex_at_prompt", "0x1\n2\n7.04,7.25,1000\n", P + P + P + B + kShenzhen1000 + P},
+      // A byte 0xFF where a read begins is junk, not the end of the input: a
+      // UTF-16LE file with its byte-order mark FF FE ("1", "7.04,7.25,1000"
+      // as Windows PowerShell's ">" writes them) is three junk lines, the
+      // last one the 0 byte after the final line feed; and FF where the
+      // trade line begins.
+      {"utf16le_file_is_junk_lines", "\xFF\xFE" "1\0\r\0\n\0" "7\0.\0" "0\0" "4\0,\0" "7\0.\0" "2\0" "5\0,\0"
+                                     "1\0" "0\0" "0\0" "0\0\r\0\n\0"s,
+       P + P + P + P},
+      {"ff_where_the_trade_line_begins", "1\n\xFF" "7.04,7.25,1000\n2\n7.04,7.25,1000\n",
+       P + B + kShanghaiNoShares + P + B + kShenzhen1000 + P},
       // ... but what makes progress stays: the sign, the "1e", the ".".
       {"sign_then_blank", "- 1\n7.04,7.25,1000\n", P + P + B + kShanghai1000 + P},
       {"exponent_without_digits", "1\n1ex\n7.04,7.25,1000\n",

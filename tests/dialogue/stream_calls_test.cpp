@@ -1,6 +1,7 @@
 // The calls on the standard streams: how big each may be by the kind of
-// stream, and that short, interrupted and failed calls neither repeat nor
-// lose a byte, with and without the CR LF line ends that Windows gets.
+// stream, and that short, interrupted, not-yet-ready and failed calls neither
+// repeat nor lose a byte, with and without the CR LF line ends that Windows
+// gets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +9,16 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#endif
 
 #include "dialogue/stream_calls.h"
 #include "tests/guarded_buffer.h"
@@ -41,6 +51,61 @@ TEST(CallLimit, ConsolesGetSmallCallsPipesAndFilesTheWholeBlock) {
   static_assert(kConsoleCallLimit <= 32 * 1024);
 }
 
+// Which descriptors the wiring asks about, and which of them are consoles.
+struct ConsoleQuestions {
+  bool input_is_console = false;
+  bool output_is_console = false;
+  std::vector<int> asked;
+};
+ConsoleQuestions questions;
+
+bool fake_is_console(int descriptor) {
+  questions.asked.push_back(descriptor);
+  return descriptor == kStandardInput ? questions.input_is_console : questions.output_is_console;
+}
+
+std::ptrdiff_t no_read(unsigned char*, std::size_t) { return 0; }
+std::ptrdiff_t no_write(const unsigned char*, std::size_t) { return 0; }
+
+// Each stream's limit comes from what that stream is, asked of its own
+// descriptor: with both ends on a console, taking one from the other would
+// pass, so the rows put the two kinds apart. A file piped into a program
+// whose output is a console ("type trades.txt | tradecalc") must still get
+// small console writes; a console's input with output to a file, small reads.
+TEST(CallLimit, EachStreamsLimitComesFromThatStream) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  struct Case {
+    bool input_is_console, output_is_console;
+    std::size_t input_limit, output_limit;
+  } const cases[] = {
+      {false, false, kBlock, kBlock},
+      {false, true, kBlock, kConsoleCallLimit},
+      {true, false, kConsoleCallLimit, kBlock},
+      {true, true, kConsoleCallLimit, kConsoleCallLimit},
+  };
+  unsigned char line_ends[4];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input console " << c.input_is_console << ", output console "
+                                    << c.output_is_console);
+    questions = {c.input_is_console, c.output_is_console, {}};
+    const InputStream input = standard_input_stream(no_read, fake_is_console, kBlock);
+    EXPECT_EQ(questions.asked, std::vector<int>{kStandardInput});
+    questions.asked.clear();
+    const OutputStream output = standard_output_stream(no_write, fake_is_console, kBlock, line_ends, sizeof line_ends);
+    EXPECT_EQ(questions.asked, std::vector<int>{kStandardOutput});
+    EXPECT_EQ(input.call_limit, c.input_limit);
+    EXPECT_EQ(output.call_limit, c.output_limit);
+    // Each waits on its own descriptor, in its own direction (the tests
+    // below), with the system's wait.
+    EXPECT_EQ(input.descriptor, kStandardInput);
+    EXPECT_EQ(output.descriptor, kStandardOutput);
+    EXPECT_EQ(input.wait, &wait_until_ready);
+    EXPECT_EQ(output.wait, &wait_until_ready);
+    EXPECT_EQ(output.line_end_buffer, line_ends);
+    EXPECT_EQ(output.line_end_capacity, sizeof line_ends);
+  }
+}
+
 // ---- A stream that takes or gives a few bytes at a time -------------------------
 
 // The raw calls have no context argument, as the system's do not, so the
@@ -54,14 +119,38 @@ struct FakeStream {
   int interrupt_every = 0;  // every n-th call fails with EINTR
   std::size_t fail_after = SIZE_MAX;  // bytes written, then every write fails with EIO
   bool reads_fail = false;           // every read fails with EIO
+  std::size_t zero_write = 0;        // this call (counted from 1) of a write moves nothing
+  // Non-blocking: a call finds the stream not ready (EAGAIN) unless a wait
+  // came after the last call that moved bytes or reported the end.
+  bool non_blocking = false;
+  bool ready = false;
+  bool wait_fails = false;
+  int calls_not_ready = 0;                // in a row, without a wait between
+  std::vector<std::pair<int, bool>> waits;  // descriptor and direction of every wait
 };
 FakeStream fake;
+
+bool fake_wait(int descriptor, bool writing) {
+  fake.waits.emplace_back(descriptor, writing);
+  fake.ready = true;
+  fake.calls_not_ready = 0;
+  return !fake.wait_fails;
+}
 
 bool next_call_fails() {
   ++fake.call;
   if (fake.interrupt_every > 0 && fake.call % static_cast<std::size_t>(fake.interrupt_every) == 0) {
     errno = EINTR;
     return true;
+  }
+  if (fake.non_blocking) {
+    if (!fake.ready) {
+      // A caller that tries again without waiting would spin; a few tries
+      // in a row end in a hard error, so that the test fails, not hangs.
+      errno = ++fake.calls_not_ready > 3 ? EIO : EAGAIN;
+      return true;
+    }
+    fake.ready = false;
   }
   return false;
 }
@@ -74,6 +163,7 @@ std::size_t next_take(std::size_t size) {
 std::ptrdiff_t fake_write(const unsigned char* data, std::size_t size) {
   fake.asked.push_back(size);
   if (next_call_fails()) return -1;
+  if (fake.call == fake.zero_write) return 0;
   if (fake.written.size() >= fake.fail_after) {
     errno = EIO;
     return -1;
@@ -106,10 +196,21 @@ class StreamCalls : public testing::Test {
   static bool write(std::string_view text, std::size_t limit, std::size_t line_end_capacity) {
     test::GuardedBuffer line_ends(line_end_capacity, 2);
     const OutputStream stream{fake_write, limit, line_end_capacity ? line_ends.data() : nullptr,
-                              line_end_capacity};
+                              line_end_capacity, fake_wait, kStandardOutput};
     const bool written = write_stream(stream, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     EXPECT_TRUE(line_ends.guard_intact()) << "wrote past the line-end buffer of " << line_end_capacity << " bytes";
     return written;
+  }
+
+  // Everything `stream` reads until the end of the input or a failure (-1
+  // in `status`).
+  static std::string read_all(const InputStream& stream, std::size_t capacity, std::ptrdiff_t& status) {
+    std::vector<unsigned char> buffer(capacity);
+    std::string got;
+    while ((status = read_stream(stream, buffer.data(), capacity)) > 0) {
+      got.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(status));
+    }
+    return got;
   }
 
   static std::size_t largest_call() {
@@ -218,6 +319,128 @@ TEST_F(StreamCalls, AFailedReadIsReportedAsMinusOne) {
   const InputStream pipe{fake_read, sizeof buffer};
   EXPECT_EQ(read_stream(pipe, buffer, sizeof buffer), -1);
 }
+
+// ---- A write that moves nothing ------------------------------------------------
+
+// A write call that returns 0 for bytes it was given took nothing and would
+// take nothing again: it is a failed write, whose bytes are lost, not a short
+// one to resume (that would spin for ever). The fake takes bytes again at the
+// next call, so a retry would show as bytes written and a second call. Rows
+// with the 0 at the first call and later, with and without line ends.
+TEST_F(StreamCalls, AWriteThatMovesNothingFailsAndIsNotRetried) {
+  struct Case {
+    std::size_t limit, line_end_capacity, zero_call;
+  } const cases[] = {
+      {64, 0, 1},
+      {64, 8, 1},
+      {4, 0, 3},
+      {4, 5, 3},  // CR LF made: the counts are of translated bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", line ends " << c.line_end_capacity
+                                    << ", nothing moved at call " << c.zero_call);
+    SetUp();
+    fake.zero_write = c.zero_call;
+    EXPECT_FALSE(write(kLines, c.limit, c.line_end_capacity));
+    // Every call before it moved all it was asked to.
+    ASSERT_EQ(fake.asked.size(), c.zero_call);
+    std::size_t before = 0;
+    for (std::size_t i = 0; i + 1 < c.zero_call; ++i) before += fake.asked[i];
+    const std::string expected = c.line_end_capacity ? with_crlf(kLines) : kLines;
+    EXPECT_EQ(fake.written, expected.substr(0, before));
+    EXPECT_TRUE(fake.waits.empty()) << "a write that moved nothing is no stream that is not ready";
+    // The stream is not given up: the next text goes out whole.
+    fake.written.clear();
+    EXPECT_TRUE(write("next\n", c.limit, c.line_end_capacity));
+    EXPECT_EQ(fake.written, c.line_end_capacity ? "next\r\n" : "next\n");
+  }
+}
+
+// ---- A stream left non-blocking --------------------------------------------------
+
+// Another program on the same terminal or pipe can leave a standard stream
+// non-blocking. Then a call that finds nothing typed yet, or no room in the
+// pipe, fails with EAGAIN: that is a reason to wait on that stream, in that
+// direction, and call again, never a failure, never a spin. Here every call
+// finds the stream not ready until it is waited for.
+TEST_F(StreamCalls, ANonBlockingReadWaitsForInput) {
+  fake.unread = "1\n7.04,7.25,1000\n";
+  fake.takes = {5};
+  fake.non_blocking = true;
+  fake.interrupt_every = 4;  // an interruption between waits changes nothing
+  const InputStream console{fake_read, 64, fake_wait, kStandardInput};
+  std::ptrdiff_t status = 0;
+  EXPECT_EQ(read_all(console, 64, status), "1\n7.04,7.25,1000\n");
+  EXPECT_EQ(status, 0) << "the end of the input, not a failure";
+  ASSERT_FALSE(fake.waits.empty());
+  for (const auto& [descriptor, writing] : fake.waits) {
+    EXPECT_EQ(descriptor, kStandardInput);
+    EXPECT_FALSE(writing) << "waited to write standard input";
+  }
+}
+
+TEST_F(StreamCalls, ANonBlockingWriteWaitsForRoomWithoutLosingOrRepeatingBytes) {
+  for (const std::size_t line_end_capacity : {std::size_t{0}, std::size_t{5}}) {
+    SetUp();
+    fake.takes = {3, 1, 2};
+    fake.non_blocking = true;
+    ASSERT_TRUE(write(kLines, 4, line_end_capacity)) << "line ends " << line_end_capacity;
+    EXPECT_EQ(fake.written, line_end_capacity ? with_crlf(kLines) : kLines);
+    ASSERT_FALSE(fake.waits.empty());
+    for (const auto& [descriptor, writing] : fake.waits) {
+      EXPECT_EQ(descriptor, kStandardOutput);
+      EXPECT_TRUE(writing) << "waited to read standard output";
+    }
+  }
+}
+
+// When waiting itself fails, the call fails once: no retry without a wait.
+TEST_F(StreamCalls, AFailedWaitFailsTheCall) {
+  fake.non_blocking = true;
+  fake.wait_fails = true;
+  fake.unread = "1\n";
+  const InputStream console{fake_read, 64, fake_wait, kStandardInput};
+  std::ptrdiff_t status = 0;
+  EXPECT_EQ(read_all(console, 64, status), "");
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(fake.asked.size(), 1u);
+
+  SetUp();
+  fake.non_blocking = true;
+  fake.wait_fails = true;
+  EXPECT_FALSE(write(kLines, 64, 0));
+  EXPECT_EQ(fake.asked.size(), 1u);
+  EXPECT_EQ(fake.written, "");
+}
+
+#if !defined(_WIN32)
+// The system's own wait, on a real pipe left non-blocking: the first read
+// finds it empty (EAGAIN) and must wait until the writer, 50 ms later, has
+// written; then until it closes. The raw call reads the pipe as the console
+// reads standard input.
+int pipe_ends[2] = {-1, -1};
+std::ptrdiff_t read_pipe(unsigned char* buffer, std::size_t size) { return ::read(pipe_ends[0], buffer, size); }
+
+TEST(SystemWait, AReadOfANonBlockingPipeWaitsForTheWriter) {
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  ASSERT_EQ(fcntl(pipe_ends[0], F_SETFL, fcntl(pipe_ends[0], F_GETFL) | O_NONBLOCK), 0);
+  std::thread writer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::write(pipe_ends[1], "1\n", 2), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(pipe_ends[1]);
+  });
+  const InputStream stream{read_pipe, 64, wait_until_ready, pipe_ends[0]};
+  unsigned char buffer[64];
+  const std::ptrdiff_t first = read_stream(stream, buffer, sizeof buffer);
+  const std::ptrdiff_t second = read_stream(stream, buffer + 2, sizeof buffer - 2);
+  writer.join();
+  close(pipe_ends[0]);
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), 2), "1\n");
+  EXPECT_EQ(second, 0) << "the writer closed the pipe: the end of the input";
+}
+#endif
 
 }  // namespace
 }  // namespace tradecalc

@@ -7,6 +7,9 @@
 2. A file of 2000 passes at hand: output goes out in large blocks, not one
    system call per text (counted with strace when it is installed and
    allowed to trace; skipped otherwise).
+3. Both pipes left non-blocking (as another program on them may leave
+   them), the input typed late and the output read late: the program waits
+   for each, as on blocking pipes, and nothing it writes is lost.
 
     pipe_timing_test.py --program PATH
 """
@@ -119,12 +122,64 @@ def write_calls(program):
     return "%d writes for %d texts" % (writes, texts)
 
 
+def non_blocking_pipes(program):
+    """The program's standard input and output are pipes in non-blocking mode
+    (the flag belongs to the pipe, shared with whoever else holds it). Its
+    first read finds nothing typed yet, and its writes, once the output pipe
+    is full, find no room: it must wait for both, not end with status 1 or
+    lose its output."""
+    passes = 400  # about 120 KB of output: more than a pipe holds (64 KiB on Linux)
+    in_read, in_write = os.pipe()
+    out_read, out_write = os.pipe()
+    os.set_blocking(in_read, False)
+    os.set_blocking(out_write, False)
+    child = subprocess.Popen([program], stdin=in_read, stdout=out_write)
+    os.close(in_read)
+    os.close(out_write)
+    try:
+        read_until(out_read, model.PROMPT)
+        time.sleep(QUIET_SECONDS)
+        assert child.poll() is None, \
+            "ended with status %s on a non-blocking input with nothing typed" % child.returncode
+        os.write(in_write, b"1\n7.04,7.25,1000\n" * passes)
+        os.close(in_write)
+        in_write = -1
+        # Read late: the pipe fills and the program's writes find no room.
+        time.sleep(2 * QUIET_SECONDS)
+        got = b""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([out_read], [], [], left)[0]:
+                raise AssertionError("waited %.0f s for the rest of the output after %d bytes"
+                                     % (WAIT_SECONDS, len(got)))
+            chunk = os.read(out_read, 65536)
+            if not chunk:
+                break
+            got += chunk
+        status = child.wait(timeout=WAIT_SECONDS)
+        expected = (model.BANNER + results(b"7072.679961", b"7216.375000", b"143.695039") + model.PROMPT) * passes
+        assert got == expected, "output of %d bytes, expected %d; the first difference at byte %d" % (
+            len(got), len(expected), next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
+                                          min(len(got), len(expected))))
+        assert status == 0, "exit status %d" % status
+    finally:
+        if in_write >= 0:
+            os.close(in_write)
+        os.close(out_read)
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     args = parser.parse_args()
     conversation(args.program)
     print("conversation through pipes: ok")
+    non_blocking_pipes(args.program)
+    print("non-blocking pipes, read late: ok")
     print("output blocks:", write_calls(args.program))
     return 0
 

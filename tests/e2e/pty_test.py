@@ -6,6 +6,12 @@ before anything is typed; Enter after "1" brings the banner; the trade line
 brings the three results and the prompt again; Ctrl-D at the prompt (the
 terminal's end of input) ends the program promptly with status 0.
 
+Then each stream's own call size, with only one of the two on the terminal
+(traced with strace when it is installed and allowed to trace; skipped
+otherwise): a file piped in while the output goes to the terminal is read
+in whole 64 KiB blocks and written in calls of at most 16 KiB, the console's
+limit; the terminal's input with the output to a file, the reverse.
+
 Standard library only (pty, os, select, termios): no pexpect.
 
     pty_test.py --program PATH
@@ -14,9 +20,12 @@ Standard library only (pty, os, select, termios): no pexpect.
 import argparse
 import os
 import pty
+import re
 import select
+import shutil
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -37,12 +46,14 @@ class Terminal:
     typed to it. `visible` maps the screen to what the checks look at."""
 
     def __init__(self, command, env=None, log=subprocess.DEVNULL, wait_seconds=WAIT_SECONDS,
-                 visible=lambda screen: screen):
+                 visible=lambda screen: screen, stdin=None, stdout=None):
+        """stdin, stdout: a file to take the place of the terminal there."""
         self.master, slave = pty.openpty()
         attributes = termios.tcgetattr(slave)
         attributes[3] |= termios.ICANON | termios.ECHO  # a user's usual line-editing terminal
         termios.tcsetattr(slave, termios.TCSANOW, attributes)
-        self.child = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=log, env=env,
+        self.child = subprocess.Popen(command, stdin=slave if stdin is None else stdin,
+                                      stdout=slave if stdout is None else stdout, stderr=log, env=env,
                                       start_new_session=True)
         os.close(slave)
         self.screen = b""
@@ -85,6 +96,117 @@ class Terminal:
         os.close(self.master)
 
 
+BLOCK = 64 * 1024
+CONSOLE_LIMIT = 16 * 1024
+TRACED_CALL = re.compile(r"^(read|write)\(([01]),.*, (\d+)\) += -?\d+", re.M)
+
+
+def traced_sizes(log):
+    """The size asked of every read of standard input and every write of
+    standard output in an strace log."""
+    calls = [(name, int(fd), int(size)) for name, fd, size in TRACED_CALL.findall(log)]
+    return ([size for name, fd, size in calls if name == "read" and fd == 0],
+            [size for name, fd, size in calls if name == "write" and fd == 1])
+
+
+def strace_command():
+    """strace and its options, or a reason to skip."""
+    strace = shutil.which("strace")
+    if not strace:
+        return None, "skipped: strace is not installed"
+    probe = subprocess.run([strace, "-o", os.devnull, "true"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, check=False)
+    if probe.returncode != 0:
+        return None, "skipped: strace cannot trace here (%s)" % probe.stderr.decode(errors="replace").strip()
+    return [strace, "-e", "trace=read,write"], None
+
+
+def traced_environment():
+    # LeakSanitizer cannot run under ptrace; a sanitized build is traced without it.
+    options = [o for o in os.environ.get("ASAN_OPTIONS", "").split(":") if o and not o.startswith("detect_leaks")]
+    return dict(os.environ, ASAN_OPTIONS=":".join(options + ["detect_leaks=0"]))
+
+
+def file_in_terminal_out(program, strace, directory):
+    """Input from a file of 300 passes (about 90 KB of output, all at hand),
+    output to the terminal."""
+    source = os.path.join(directory, "in")
+    log = os.path.join(directory, "trace-file-in")
+    with open(source, "wb") as f:
+        f.write(b"1\n7.04,7.25,1000\n" * 300)
+    master, slave = pty.openpty()
+    with open(source, "rb") as stdin:
+        child = subprocess.Popen(strace + ["-o", log, program], stdin=stdin, stdout=slave,
+                                 env=traced_environment(), start_new_session=True)
+    os.close(slave)
+    screen = b""
+    try:
+        while True:  # drain the terminal until the program has gone
+            if not select.select([master], [], [], WAIT_SECONDS)[0]:
+                raise AssertionError("the terminal went quiet after %d bytes" % len(screen))
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # EIO: the program has gone
+                chunk = b""
+            if not chunk:
+                break
+            screen += chunk
+        status = child.wait(timeout=WAIT_SECONDS)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        os.close(master)
+    assert status == 0, "exit status %d" % status
+    assert screen.count(b"143.695039") == 300, "not every pass reached the terminal"
+    reads, writes = traced_sizes(open(log).read())
+    assert reads and all(size == BLOCK for size in reads), "reads of the file asked for %r" % reads
+    assert writes and all(size <= CONSOLE_LIMIT for size in writes), "terminal writes of %r" % writes
+    assert CONSOLE_LIMIT in writes, "a 64 KiB output block was not split at the limit: %r" % writes
+    return "file in: reads of %d, terminal out: largest write %d" % (BLOCK, max(writes))
+
+
+def terminal_in_file_out(program, strace, directory):
+    """Input typed on the terminal, one type-ahead line of 80 passes whose
+    answers (about 24 KB) go out at once; output to a file."""
+    log = os.path.join(directory, "trace-file-out")
+    master, slave = pty.openpty()
+    attributes = termios.tcgetattr(slave)
+    attributes[3] |= termios.ICANON | termios.ECHO
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    out_path = os.path.join(directory, "out")
+    with open(out_path, "wb") as stdout:
+        child = subprocess.Popen(strace + ["-o", log, program], stdin=slave, stdout=stdout,
+                                 env=traced_environment(), start_new_session=True)
+    os.close(slave)
+    try:
+        os.write(master, b"1 7.04,7.25,1000 " * 80 + b"\r")
+        time.sleep(QUIET_SECONDS)
+        os.write(master, b"\x04")  # Ctrl-D on an empty line: the end of input
+        status = child.wait(timeout=WAIT_SECONDS)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        os.close(master)
+    assert status == 0, "exit status %d" % status
+    assert open(out_path, "rb").read().count(b"143.695039") == 80, "not every pass reached the file"
+    reads, writes = traced_sizes(open(log).read())
+    assert reads and all(size <= CONSOLE_LIMIT for size in reads), "terminal reads asked for %r" % reads
+    assert any(size > CONSOLE_LIMIT for size in writes), \
+        "the type-ahead answers went to the file in console-sized writes: %r" % writes
+    return "terminal in: reads of %r, file out: writes of %r" % (sorted(set(reads)), writes)
+
+
+def one_end_on_the_terminal(program):
+    strace, reason = strace_command()
+    if strace is None:
+        return reason
+    with tempfile.TemporaryDirectory() as directory:
+        return "%s; %s" % (file_in_terminal_out(program, strace, directory),
+                           terminal_in_file_out(program, strace, directory))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
@@ -117,6 +239,7 @@ def main():
     finally:
         terminal.close()
     print("terminal dialogue: ok")
+    print("call sizes:", one_end_on_the_terminal(args.program))
     return 0
 
 

@@ -10,6 +10,12 @@ write bigger than the console limit of 16 KiB (0x4000), though a pipe gets
 in several writes of at most that size. The texts show in Wine's console
 code page, not as GBK; only ASCII is matched on the screen.
 
+Then each stream's own limit, with only one of them on the console: a file
+given as input while the output goes to the console (as "type trades.txt |
+tradecalc" in cmd.exe) is read in 64 KiB blocks, but the console still gets
+writes of at most 16 KiB; the console's input with the output to a file,
+reads of at most 16 KiB and writes past it.
+
     wine_console_test.py --wine PATH --program tradecalc.exe --work-dir DIR
 """
 
@@ -18,6 +24,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_test import Terminal  # noqa: E402
@@ -49,6 +56,71 @@ def program_calls(trace):
     thread = next((t for t, name, size in calls if name == b"WriteFile" and size == 30), None)
     assert thread is not None, "no 30-byte prompt write in Wine's trace"
     return [(name.decode(), size) for t, name, size in calls if t == thread]
+
+
+BLOCK = 0x10000
+PASSES_FROM_FILE = 300  # about 80 KB of output, more than one 64 KiB block
+
+
+def traced_sizes(trace_path):
+    """The sizes of the program's ReadFile and WriteFile calls in a trace."""
+    with open(trace_path, "rb") as log:
+        calls = program_calls(log.read())
+    return ([size for name, size in calls if name == "ReadFile"],
+            [size for name, size in calls if name == "WriteFile"])
+
+
+def file_in_console_out(args, env):
+    source = os.path.join(args.work_dir, "wine-file-in.txt")
+    with open(source, "wb") as f:
+        f.write(b"1\r\n7.04,7.25,1000\r\n" * PASSES_FROM_FILE)
+    trace_path = os.path.join(args.work_dir, "wine-file-in-trace.txt")
+    with open(trace_path, "wb") as log, open(source, "rb") as stdin:
+        console = Terminal([args.wine, args.program], env=env, log=log, wait_seconds=WAIT_SECONDS,
+                           visible=visible, stdin=stdin)
+        try:
+            console.wait_for("every pass on the console", lambda s: s.count(AMOUNTS[2]) == PASSES_FROM_FILE)
+            status = console.child.wait(timeout=WAIT_SECONDS)
+        finally:
+            console.close()
+    assert status == 0, "exit status %d with the input from a file" % status
+    reads, writes = traced_sizes(trace_path)
+    assert reads and all(size == BLOCK for size in reads), "file reads asked for %r" % reads
+    assert all(size <= CONSOLE_LIMIT for size in writes), "console writes of %r with the input from a file" % writes
+    assert CONSOLE_LIMIT in writes, "an output block was not split at the limit: %r" % writes
+    return "file in: reads of %d; console out: largest write %d" % (BLOCK, max(writes))
+
+
+def wait_for_file(path, what, done):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while True:
+        with open(path, "rb") as f:
+            data = f.read()
+        if done(data):
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError("waited for %s; the file ends with %r" % (what, data[-300:]))
+        time.sleep(0.1)
+
+
+def console_in_file_out(args, env):
+    out_path = os.path.join(args.work_dir, "wine-file-out.txt")
+    trace_path = os.path.join(args.work_dir, "wine-file-out-trace.txt")
+    with open(trace_path, "wb") as log, open(out_path, "wb") as stdout:
+        console = Terminal([args.wine, args.program], env=env, log=log, wait_seconds=WAIT_SECONDS,
+                           visible=visible, stdout=stdout)
+        try:
+            wait_for_file(out_path, "the prompt", lambda d: d.endswith(b"2: "))
+            console.type(b"1 7.04,7.25,1000 " * TYPE_AHEAD_PASSES + b"\r")
+            wait_for_file(out_path, "the type-ahead results",
+                          lambda d: d.count(AMOUNTS[2]) == TYPE_AHEAD_PASSES and d.endswith(b"2: "))
+        finally:
+            console.close()
+    reads, writes = traced_sizes(trace_path)
+    assert reads and all(size <= CONSOLE_LIMIT for size in reads), "console reads asked for %r" % reads
+    assert any(size > CONSOLE_LIMIT for size in writes), \
+        "the type-ahead answers went to the file in console-sized writes: %r" % writes
+    return "console in: reads of %r; file out: writes of %r" % (sorted(set(reads)), writes)
 
 
 def main():
@@ -105,6 +177,8 @@ def main():
     assert CONSOLE_LIMIT in writes, "the type-ahead answers were not split at the limit: %r" % writes
     print("Wine console: prompt, banner and worked figures on screen; reads of %s bytes, "
           "largest write %d of %d writes" % (sorted(set(reads)), max(writes), len(writes)))
+    print(file_in_console_out(args, env))
+    print(console_in_file_out(args, env))
     return 0
 
 

@@ -80,6 +80,11 @@ const IntCase kIntCases[] = {
     {"abc", ScanStatus::failed, kIntSentinel, "abc"},
     {"  .5", ScanStatus::failed, kIntSentinel, ".5"},
     {"\xA3\xAC" "1", ScanStatus::failed, kIntSentinel, "\xA3\xAC" "1"},
+    // 0xFF where the read begins is a byte like any other, not the end of
+    // the input (which a byte of 0xFF mixed up with "no byte", -1, would
+    // give): a UTF-16 file begins FF FE.
+    {"\xFF\xFE" "1", ScanStatus::failed, kIntSentinel, "\xFF\xFE" "1"},
+    {" \n\xFF", ScanStatus::failed, kIntSentinel, "\xFF"},
     {"", ScanStatus::ended, kIntSentinel, ""},
     {"   \n", ScanStatus::ended, kIntSentinel, ""},
     // The 32-bit limits, and saturation beyond them: every digit is taken.
@@ -156,6 +161,7 @@ void PrintTo(const FloatCase& c, std::ostream* os) { *os << testing::PrintToStri
 #define HALFWAY_AFTER_1 "1.000000059604644775390625"
 #define ZEROS_50 "00000000000000000000000000000000000000000000000000"
 #define ZEROS_200 ZEROS_50 ZEROS_50 ZEROS_50 ZEROS_50
+#define ZEROS_130 ZEROS_50 ZEROS_50 "000000000000000000000000000000"
 
 const FloatCase kFloatCases[] = {
     {"7.04", ScanStatus::stored, 7.03999996185302734375f, ""},
@@ -196,6 +202,19 @@ const FloatCase kFloatCases[] = {
     // A dropped non-zero digit stays noted through the zeros after it.
     {HALFWAY_AFTER_1 ZEROS_200 "1" ZEROS_200, ScanStatus::stored, 1.0f + 0x1p-23f, ""},
     {"1.00000005960464477539062499999999999999999999", ScanStatus::stored, 1.0f, ""},
+    // An integer part longer than the 128 digits kept, then a point: what
+    // the integer part dropped crosses the point. Three places dropped and
+    // an exponent that cancels all 131 (1e-3 if they were lost); a fraction
+    // past the budget moves nothing.
+    {"1" ZEROS_130 ".5e-130,", ScanStatus::stored, 1.0f, ","},
+    // A tie whose deciding 1 lies past the budget in the integer part, then
+    // a bare point and an exponent: just above 2^24 + 1, so up (down to the
+    // even 2^24 if the dropped digit were forgotten at the point).
+    {"16777217" ZEROS_130 "1.e-131", ScanStatus::stored, 16777218.0f, ""},
+    {"16777217" ZEROS_130 "1.000e-131", ScanStatus::stored, 16777218.0f, ""},
+    // A share count of 19 digits just above 2^63 whose tie only the low
+    // word of the fast path's product breaks: up to 2^63 + 2^40.
+    {"9223372586610589697\n", ScanStatus::stored, 0x1.000002p63f, "\n"},
     // No digit before the exponent: nothing stored; a sign or "." stays taken.
     {"e5", ScanStatus::failed, kFloatSentinel, "e5"},
     {".", ScanStatus::failed, kFloatSentinel, ""},  // the end after a begun number: failed, not ended
@@ -208,6 +227,10 @@ const FloatCase kFloatCases[] = {
     {"", ScanStatus::ended, kFloatSentinel, ""},
     {"   \n", ScanStatus::ended, kFloatSentinel, ""},
     {",7", ScanStatus::failed, kFloatSentinel, ",7"},
+    // 0xFF where the read begins, and where a number ends: a byte, not the end.
+    {"\xFF\xFE" "7", ScanStatus::failed, kFloatSentinel, "\xFF\xFE" "7"},
+    {"\t\xFF", ScanStatus::failed, kFloatSentinel, "\xFF"},
+    {"7.04\xFF", ScanStatus::stored, 7.03999996185302734375f, "\xFF"},
     // An exponent letter without a digit fails, with what it took staying taken.
     {"1e+x", ScanStatus::failed, kFloatSentinel, "x"},
     {"1ex", ScanStatus::failed, kFloatSentinel, "x"},

@@ -62,6 +62,8 @@ const TradeCase kTradeCases[] = {
     {"7.04,7.25,abc\n", 2, {kP704, kP725, kOld}, "abc\n"},
     {"abc\n", 0, {kOld, kOld, kOld}, "abc\n"},
     {"  ,1,2\n", 0, {kOld, kOld, kOld}, ",1,2\n"},
+    // 0xFF first is a byte no number starts with, not the end of the input.
+    {"\xFF\xFE" "7\n", 0, {kOld, kOld, kOld}, "\xFF\xFE" "7\n"},
     // A field that fails after taking something: what it took stays taken.
     {"-,1,2\n", 0, {kOld, kOld, kOld}, ",1,2\n"},
     {"1e,2,3\n", 0, {kOld, kOld, kOld}, ",2,3\n"},
@@ -125,6 +127,7 @@ const MarketCase kMarketCases[] = {
     {"x\n", 0, kOldMarket, "x\n"},
     {".5\n", 0, kOldMarket, ".5\n"},
     {"\xC9\xCF\xBA\xA3\n", 0, kOldMarket, "\xC9\xCF\xBA\xA3\n"},
+    {"\xFF\xFE" "1\n", 0, kOldMarket, "\xFF\xFE" "1\n"},  // not the end of the input
     {"- 1\n", 0, kOldMarket, " 1\n"},
     {"", kEndOfInput, kOldMarket, ""},
     {" \t\r\n\n", kEndOfInput, kOldMarket, ""},

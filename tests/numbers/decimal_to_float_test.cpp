@@ -169,6 +169,22 @@ TEST(DecimalToFloat, EdgeCases) {
       // it down (even is above here).
       {"tie through a cut power of ten", "16777219.0", 0x4B800002},
       {"tie with 19 digits, the most the fast path takes", "16777219." + zeros(11), 0x4B800002},
+      // The fast path's shortcut for exact powers of ten (10^0 to 10^27 are
+      // exact in the table): the top 64 bits of the product sit exactly on
+      // a halfway point and only the low 64 bits, non-zero, put the value
+      // above it. Even is below each, so losing the low word's sticky bit
+      // rounds them down. A 19-digit count just above 2^63 (2^63 + 2^39 + 1),
+      // with the tie itself and just below it; then through 10^1, 10^13 and
+      // 10^22, each with the number one unit below it.
+      {"19 digits above 2^63, the low word breaks the tie", "9223372586610589697", 0x5F000001},
+      {"19 digits above 2^63 on the tie", "9223372586610589696", 0x5F000000},
+      {"19 digits above 2^63 just below the tie", "9223372586610589695", 0x5F000000},
+      {"times 10^1, the low word breaks the tie", "7378698069288471757e1", 0x60800001},
+      {"times 10^1, one unit below", "7378698069288471756e1", 0x60800000},
+      {"times 10^13, the low word breaks the tie", "8112964325030996016e13", 0x74800001},
+      {"times 10^13, one unit below", "8112964325030996015e13", 0x74800000},
+      {"times 10^22, the low word breaks the tie", "8512304711207206e22", 0x7E801435},
+      {"times 10^22, one unit below", "8512304711207205e22", 0x7E801434},
       // (2^24 + 3) × 2^40: 20 digits; without its 20th digit the fast path
       // would see a number below the tie.
       {"20-digit integer tie, the 20th digit not zero", "18446747372244434944", 0x5F800002},
