@@ -99,7 +99,9 @@ async function runTradecalc(module, input, ended, lineByLineFrom = 0) {
   };
 
   // Whatever else a build of the program imports is answered "not
-  // supported"; today it imports the four calls above and nothing more.
+  // supported". Today that is only poll_oneoff, which the program calls to
+  // wait on a stream after a read or write reported it not ready; the calls
+  // above never do, so it is never reached.
   const wasi = {};
   for (const entry of WebAssembly.Module.imports(module)) {
     if (entry.module === "wasi_snapshot_preview1") {
