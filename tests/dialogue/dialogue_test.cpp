@@ -15,6 +15,7 @@
 #include "dialogue/dialogue.h"
 #include "numbers/format_amount.h"
 #include "dialogue/texts.h"
+#include "tests/result_text.h"
 
 namespace tradecalc {
 namespace {
@@ -75,17 +76,7 @@ const std::string P{kMarketPrompt};
 const std::string B{kUsageBanner};
 
 // The result text with the three amounts spelled as they must be printed.
-std::string R(std::string_view buy_cost, std::string_view sell_proceeds, std::string_view profit) {
-  const std::string_view amounts[] = {buy_cost, sell_proceeds, profit};
-  std::string text;
-  std::string_view format = kResultFormat;
-  for (std::string_view amount : amounts) {
-    const std::size_t directive = format.find("%f");
-    text.append(format.substr(0, directive)).append(amount);
-    format.remove_prefix(directive + 2);
-  }
-  return text.append(format);
-}
+constexpr auto R = test::result_text;
 
 // The worked figures of the trade arithmetic for the line 7.04,7.25,N.
 const std::string kShanghai1000 = R("7072.679961", "7216.375000", "143.695039");

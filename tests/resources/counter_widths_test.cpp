@@ -28,6 +28,7 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/texts.h"
+#include "tests/result_text.h"
 #include "formatted_io/console_input.h"
 #include "formatted_io/console_output.h"
 
@@ -96,17 +97,7 @@ std::string run(std::vector<Piece> pieces, int& status) {
 }
 
 // The result text with the amounts as printed.
-std::string results(std::string_view buy_cost, std::string_view sell_proceeds, std::string_view profit) {
-  const std::string_view amounts[] = {buy_cost, sell_proceeds, profit};
-  std::string text;
-  std::string_view format = kResultFormat;
-  for (std::string_view amount : amounts) {
-    const std::size_t directive = format.find("%f");
-    text.append(format.substr(0, directive)).append(amount);
-    format.remove_prefix(directive + 2);
-  }
-  return text.append(format);
-}
+constexpr auto results = test::result_text;
 
 const std::string P{kMarketPrompt};
 const std::string B{kUsageBanner};
