@@ -9,7 +9,8 @@
    allowed to trace; skipped otherwise).
 3. Both pipes left non-blocking (as another program on them may leave
    them), the input typed late and the output read late: the program waits
-   for each, as on blocking pipes, and nothing it writes is lost.
+   for each, as on blocking pipes, and nothing it writes is lost. Each wait
+   sleeps: a second of it costs next to no processor time.
 
     pipe_timing_test.py --program PATH
 """
@@ -26,9 +27,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import model  # noqa: E402  (the texts in GBK)
+from cpu_time import assert_idle_while  # noqa: E402
 
 WAIT_SECONDS = 10   # for text that must come; generous for a loaded machine
 QUIET_SECONDS = 0.3  # for text that must not come
+IDLE_SECONDS = 1     # a person thinking at the prompt, or a reader that lags
 
 
 def read_until(fd, expected, seconds=WAIT_SECONDS):
@@ -138,14 +141,17 @@ def non_blocking_pipes(program):
     os.close(out_write)
     try:
         read_until(out_read, model.PROMPT)
-        time.sleep(QUIET_SECONDS)
+        assert_idle_while(child.pid, "waiting for input on a non-blocking pipe",
+                          lambda: time.sleep(IDLE_SECONDS))
         assert child.poll() is None, \
             "ended with status %s on a non-blocking input with nothing typed" % child.returncode
         os.write(in_write, b"1\n7.04,7.25,1000\n" * passes)
         os.close(in_write)
         in_write = -1
         # Read late: the pipe fills and the program's writes find no room.
-        time.sleep(2 * QUIET_SECONDS)
+        time.sleep(QUIET_SECONDS)
+        assert_idle_while(child.pid, "waiting for room on a full non-blocking pipe",
+                          lambda: time.sleep(IDLE_SECONDS))
         got = b""
         deadline = time.monotonic() + WAIT_SECONDS
         while True:

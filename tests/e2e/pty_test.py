@@ -4,7 +4,9 @@
 What the user sees: the prompt is on the screen while the program waits,
 before anything is typed; Enter after "1" brings the banner; the trade line
 brings the three results and the prompt again; Ctrl-D at the prompt (the
-terminal's end of input) ends the program promptly with status 0.
+terminal's end of input) ends the program promptly with status 0. The same
+on a terminal left non-blocking by another program on it; on both, a second
+of waiting at the prompt costs next to no processor time.
 
 Then each stream's own call size, with only one of the two on the terminal
 (traced with strace when it is installed and allowed to trace; skipped
@@ -31,9 +33,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import model  # noqa: E402  (the texts in GBK)
+from cpu_time import assert_idle_while  # noqa: E402
 
 WAIT_SECONDS = 10
 QUIET_SECONDS = 0.3
+IDLE_SECONDS = 1  # a person thinking at the prompt
 
 
 def on_screen(text):
@@ -46,12 +50,15 @@ class Terminal:
     typed to it. `visible` maps the screen to what the checks look at."""
 
     def __init__(self, command, env=None, log=subprocess.DEVNULL, wait_seconds=WAIT_SECONDS,
-                 visible=lambda screen: screen, stdin=None, stdout=None):
-        """stdin, stdout: a file to take the place of the terminal there."""
+                 visible=lambda screen: screen, stdin=None, stdout=None, non_blocking=False):
+        """stdin, stdout: a file to take the place of the terminal there.
+        non_blocking: the program's side of the terminal in non-blocking mode,
+        as another program sharing the terminal may leave it."""
         self.master, slave = pty.openpty()
         attributes = termios.tcgetattr(slave)
         attributes[3] |= termios.ICANON | termios.ECHO  # a user's usual line-editing terminal
         termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        os.set_blocking(slave, not non_blocking)
         self.child = subprocess.Popen(command, stdin=slave if stdin is None else stdin,
                                       stdout=slave if stdout is None else stdout, stderr=log, env=env,
                                       start_new_session=True)
@@ -207,15 +214,13 @@ def one_end_on_the_terminal(program):
                            terminal_in_file_out(program, strace, directory))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True)
-    args = parser.parse_args()
-
-    terminal = Terminal([args.program])
+def terminal_dialogue(program, non_blocking):
+    terminal = Terminal([program], non_blocking=non_blocking)
     try:
         terminal.read_until(model.PROMPT)
         terminal.assert_waiting()
+        idle = assert_idle_while(terminal.child.pid, "waiting at the prompt" + (" (non-blocking)" if non_blocking else ""),
+                                 lambda: time.sleep(IDLE_SECONDS))
 
         terminal.type(b"1\r")  # Enter sends CR; the terminal hands the program "\n"
         terminal.read_until(b"1\r\n" + on_screen(model.BANNER))
@@ -238,7 +243,15 @@ def main():
         assert terminal.screen == expected, "screen %r\nexpected %r" % (terminal.screen, expected)
     finally:
         terminal.close()
-    print("terminal dialogue: ok")
+    return "ok; %.2f s of processor time in %d s at the prompt" % (idle, IDLE_SECONDS)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    args = parser.parse_args()
+    print("terminal dialogue:", terminal_dialogue(args.program, non_blocking=False))
+    print("terminal dialogue, non-blocking:", terminal_dialogue(args.program, non_blocking=True))
     print("call sizes:", one_end_on_the_terminal(args.program))
     return 0
 
