@@ -219,8 +219,8 @@ def terminal_dialogue(program, non_blocking):
     try:
         terminal.read_until(model.PROMPT)
         terminal.assert_waiting()
-        idle = assert_idle_while(terminal.child.pid, "waiting at the prompt" + (" (non-blocking)" if non_blocking else ""),
-                                 lambda: time.sleep(IDLE_SECONDS))
+        what = "waiting at the prompt" + (" (non-blocking)" if non_blocking else "")
+        idle = assert_idle_while(terminal.child.pid, what, lambda: time.sleep(IDLE_SECONDS))
 
         terminal.type(b"1\r")  # Enter sends CR; the terminal hands the program "\n"
         terminal.read_until(b"1\r\n" + on_screen(model.BANNER))
