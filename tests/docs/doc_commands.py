@@ -155,6 +155,17 @@ def typed_keys(session):
     return keys
 
 
+def nothing_to_do(command):
+    """The install line, after .ci/run's installs: simulated first, it must
+    find nothing to install and nothing to remove (.ci/run installs what the
+    README says, and a removal is what the line must never do); then run as
+    written."""
+    simulated = run_shell(command.replace("apt-get ", "apt-get -s ", 1))
+    assert re.search(r"^0 upgraded, 0 newly installed, 0 to remove", simulated, re.M), \
+        "the line would change this machine:\n%s" % simulated
+    run_shell(command)
+
+
 def installed_then_removed(command):
     """The install command, then what it installed removed again (this runs
     on CI's machine as root)."""
@@ -182,10 +193,8 @@ def maintainer_kept(command):
 RUN_COMMAND = "cmake --workflow --preset dev && luit -encoding GBK build-dev/tradecalc"
 COMMANDS = {
     # README.md
-    "apt-get install cmake g++ libgtest-dev python3 x11-utils xfonts-encodings":
-        # After .ci/run's installs: nothing left to install and nothing to
-        # remove, or apt-get would ask, and without standard input give up.
-        lambda c: run_shell(c),
+    "apt-get satisfy 'cmake, g++, libgtest-dev, python3, xfonts-encodings, x11-utils | luit'":
+        nothing_to_do,
     RUN_COMMAND: typed_session,
     "printf '1\\n7.04,7.25,1000\\n' | build-dev/tradecalc | iconv -f GBK -t UTF-8":
         lambda c: run_shell(c, ("上海股票输入1，深圳股票输入2: ",) + WORKED_FIGURES, stderr_empty=True),
