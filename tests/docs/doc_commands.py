@@ -182,10 +182,23 @@ def installed_then_removed(command):
 
 
 def maintainer_kept(command):
-    """The maintainer's configuration, then the workflow keeps it."""
+    """The maintainer's configuration: the cache keeps the name for the
+    workflow's configure step, which sets none. The maintainer the build had
+    before is put back after."""
+    cache = os.path.join(SOURCE, "build-deb", "CMakeCache.txt")
+    entry = re.compile(r"^TRADECALC_DEBIAN_MAINTAINER:STRING=(.*)$", re.M)
+    before = None
+    if os.path.exists(cache):
+        with open(cache) as f:
+            found = entry.search(f.read())
+            before = found and found.group(1)
     run_shell(command)
-    with open(os.path.join(SOURCE, "build-deb", "CMakeCache.txt")) as f:
-        assert "TRADECALC_DEBIAN_MAINTAINER:STRING=Name <address>" in f.read()
+    with open(cache) as f:
+        found = entry.search(f.read())
+    assert found and found.group(1) == "Name <address>", "the cache holds %r" % (found and found.group(0))
+    if before:
+        subprocess.run(["cmake", "--preset", "deb", "-DTRADECALC_DEBIAN_MAINTAINER=" + before], cwd=SOURCE,
+                       stdout=subprocess.DEVNULL, check=True)
 
 
 # How CI runs each command of the documents. "ci": .ci/run runs it, as
