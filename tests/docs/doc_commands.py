@@ -179,6 +179,9 @@ def installed_then_removed(command):
     run_shell("/usr/local/bin/tradecalc </dev/null")
     for path in files:
         os.remove(path)
+    for folder in {os.path.dirname(path) for path in files}:
+        if os.path.basename(folder) == "tradecalc" and not os.listdir(folder):
+            os.rmdir(folder)  # share/doc/tradecalc, made by the install
 
 
 def maintainer_kept(command):
