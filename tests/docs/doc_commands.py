@@ -132,6 +132,9 @@ def typed_session(command):
                         assert figure in tail, "no worked figure %s after %r:\n%s" % (figure, answer, tail)
             terminal.assert_waiting()
         terminal.type(b"\x04")  # Ctrl-D on an empty line: the end of input
+        # luit ends when the program does, with status 0 whatever the
+        # program's (both Debian 12 luits do): the program's own status at
+        # Ctrl-D is e2e.pty's to check; here, that the command line ends.
         status = terminal.child.wait(timeout=10)
         assert status == 0, "status %d after Ctrl-D" % status
         screen = terminal.visible(terminal.screen)[start:].replace("\r\n", "\n")
