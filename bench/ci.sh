@@ -3,7 +3,7 @@
 # warning-free and run, the piece benchmarks' own checks must hold, and the
 # whole-process comparison must find the plain C-library version printing
 # the same bytes. Timings are printed, not judged: the figures that count
-# come from a full run on a quiet machine (see the README).
+# come from a full run on a quiet machine (see CONTRIBUTING.md).
 set -eu
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD_DIR:-build-bench}
