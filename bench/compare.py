@@ -328,11 +328,13 @@ def main():
             print("%-11s %9.3fs %9.3fs %9.3fs %9.0f ns %11.3fs %12s" %
                   (label, median, min(t), max(t), median / args.passes * 1e9, statistics.median(cpu[label]),
                    mib(rss[label])))
-        wall = {label: statistics.median(t) for label, t in times.items()}
-        print("ratios of median wall times: flushed C / tradecalc %.1fx; buffered C / tradecalc %.1fx "
-              "(target at least %.0fx); tradecalc / byte floor %.1fx (target at most %.1fx)" %
-              (wall["flushed C"] / wall["tradecalc"], wall["buffered C"] / wall["tradecalc"],
-               TARGET_BUFFERED_RATIO, wall["tradecalc"] / wall["byte floor"], TARGET_FLOOR_RATIO))
+        # CPU times are shown too: on a busy machine they move less than wall times.
+        for kind, figures in (("wall", times), ("CPU", cpu)):
+            median = {label: statistics.median(t) for label, t in figures.items()}
+            print("ratios of median %s times: flushed C / tradecalc %.1fx; buffered C / tradecalc %.1fx "
+                  "(target at least %.0fx); tradecalc / byte floor %.1fx (target at most %.1fx)" %
+                  (kind, median["flushed C"] / median["tradecalc"], median["buffered C"] / median["tradecalc"],
+                   TARGET_BUFFERED_RATIO, median["tradecalc"] / median["byte floor"], TARGET_FLOOR_RATIO))
         print("tradecalc peak RSS %s (target below %s)" % (mib(rss["tradecalc"]), mib(TARGET_RSS_KIB)))
         os.remove(floor_path)
 
