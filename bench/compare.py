@@ -339,6 +339,7 @@ def main():
         os.remove(floor_path)
 
     print()
+    over_limit = []
     if callgrind:
         short, long = counted_passes
         print("instructions a pass (callgrind, input from a file; runs of %d and %d passes subtracted):"
@@ -350,6 +351,7 @@ def main():
                 over = per_pass > limits[name]
                 verdict = "   limit %.0f: %s" % (limits[name], "OVER" if over else "under")
                 if over:
+                    over_limit.append("%s lines" % name)
                     status = 1
             print("  tradecalc, %-9s %8.1f   (target at most %d; start-up and exit %.0f)%s"
                   % (name, per_pass, TARGET_INSTRUCTIONS[name], outside, verdict))
@@ -382,7 +384,10 @@ def main():
     if args.bench_program:
         print()
         if not piece_benchmarks(os.path.abspath(args.bench_program), args.bench_min_time):
+            print("a piece benchmark reported an error")
             status = 1
+    if over_limit:
+        print("tradecalc needs more instructions a pass than the limit on: " + ", ".join(over_limit))
     return status
 
 
