@@ -23,6 +23,8 @@ counted by callgrind; the piece benchmarks' time a call when given their
 program; and the time and peak RSS of a share count with a hundred million
 digits.
 
+`--runs 0` checks the outputs and counts the instructions only (about 20 s).
+
 Targets are printed beside the figures for a person to read. The exit status
 is 1 when outputs differ, a program fails, a piece benchmark reports an
 error, or (with --instruction-limits) tradecalc needs more instructions a
@@ -258,7 +260,8 @@ def main():
                         help="Google Benchmark's --benchmark_min_time for the piece benchmarks")
     parser.add_argument("--work-dir", help="where the inputs and the baselines go (default: a temporary directory)")
     parser.add_argument("--passes", type=int, default=1_000_000)
-    parser.add_argument("--runs", type=int, default=5, help="timed runs of each program, alternated")
+    parser.add_argument("--runs", type=int, default=5,
+                        help="timed runs of each program, alternated (0: outputs and instruction counts only)")
     parser.add_argument("--stdin", choices=["pipe", "file"], default="pipe",
                         help="feed the input through a pipe (default) or as the file itself")
     parser.add_argument("--cc", default=os.environ.get("CC", "cc"))
@@ -304,6 +307,9 @@ def main():
         if not same:
             return 1
         print("outputs identical: tradecalc, flushed C, buffered C, byte floor (%d bytes, SHA-256 %s)" % same)
+        if args.runs == 0:
+            os.remove(floor_path)
+            continue
 
         load_before = os.getloadavg()[0]
         times = {label: [] for label, _ in commands}
@@ -361,10 +367,13 @@ def main():
         print("instructions a pass: not counted (%s)" %
               ("--no-callgrind" if args.no_callgrind else "valgrind is not installed"))
 
-    one_path = os.path.join(work_dir, "one-pass.txt")
-    generate_realistic(one_path, 1, args.seed)
-    _, _, one_rss = timed_run(launcher, [program], one_path, args.stdin)
-    print("tradecalc on one pass: peak RSS %s" % mib(one_rss))
+    if args.runs == 0:
+        args.no_huge = True
+    else:
+        one_path = os.path.join(work_dir, "one-pass.txt")
+        generate_realistic(one_path, 1, args.seed)
+        _, _, one_rss = timed_run(launcher, [program], one_path, args.stdin)
+        print("tradecalc on one pass: peak RSS %s" % mib(one_rss))
 
     if not args.no_huge:
         huge_path = os.path.join(work_dir, "huge.txt")
