@@ -319,7 +319,9 @@ def main():
             # Each run starts with the next program, so that none always
             # follows the same one.
             for label, command in commands[run % len(commands):] + commands[:run % len(commands)]:
-                elapsed, cpu_time, peak = timed_run(launcher, command, input_path, args.stdin)
+                # The floor reads its own file; the input would only keep a feeder busy.
+                stdin_path = os.devnull if label == "byte floor" else input_path
+                elapsed, cpu_time, peak = timed_run(launcher, command, stdin_path, args.stdin)
                 times[label].append(elapsed)
                 cpu[label].append(cpu_time)
                 rss[label] = max(rss[label], peak)
