@@ -196,11 +196,14 @@ def instructions_per_pass(program, generate, seed, work_dir, counted_passes):
     """(instructions a pass, instructions outside the passes): the runs on
     the two input lengths differ only by the passes between them."""
     short, long = counted_passes
-    totals = []
-    for passes in (short, long):
-        path = os.path.join(work_dir, "counted-%d.txt" % passes)
+    paths = [os.path.join(work_dir, "counted-%d.txt" % passes) for passes in counted_passes]
+    for path, passes in zip(paths, counted_passes):
         generate(path, passes, seed)
-        totals.append(callgrind_instructions(program, path, work_dir))
+    with open(paths[0], "rb") as short_input, open(paths[1], "rb") as long_input:
+        if not long_input.read().startswith(short_input.read()):
+            sys.exit("the short input is not the start of the long one: the difference would not be passes")
+    totals = [callgrind_instructions(program, path, work_dir) for path in paths]
+    for path in paths:
         os.remove(path)
     per_pass = (totals[1] - totals[0]) / (long - short)
     return per_pass, totals[0] - per_pass * short
