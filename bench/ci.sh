@@ -17,12 +17,13 @@ cd "$(dirname "$0")/.."
 # At most this many instructions a pass (callgrind, Release build): the
 # targets compare.py prints, on realistic lines and on the mixed lines. The
 # count is the difference between runs of 2,000 and 12,000 passes, so that
-# start-up, the environment and the stack address cancel out. Measured on a
-# program at about 2,600 a pass: repeated runs, environments of 0 to 50,000
-# bytes and an inherited one gave the same count to the instruction; other
-# input lengths (1,000 to 25,000 passes) moved it by less than one a pass
-# (2,601.3-2,602.2 on realistic lines, 2,598.2-2,598.8 on mixed ones). So a
-# count needs a margin of one instruction below its limit, no more.
+# start-up, the environment and the stack address cancel out. Measured on
+# builds at about 2,600 and 1,590 a pass: repeated runs, environments of 0
+# to 50,000 bytes and an inherited one gave the same count to the
+# instruction; other input lengths (1,000 to 25,000 passes) moved it by less
+# than one a pass (2,601.3-2,602.2 on realistic lines and 2,598.2-2,598.8 on
+# mixed ones; 1,589.9-1,590.6 and 1,587.2-1,587.9). So a count needs a
+# margin of one instruction below its limit, no more.
 realistic_limit=1000
 mixed_limit=1300
 limits=${BENCH_INSTRUCTION_LIMITS:-$realistic_limit,$mixed_limit}
