@@ -4,9 +4,24 @@
  * roundings to single precision. Build with -ffp-contract=off so that no
  * multiply and add are fused.
  *
+ * Built with BASELINE_FULLY_BUFFERED defined (baseline_buffered.c), standard
+ * output is instead fully buffered in 64 KiB and never flushed by hand: the
+ * same calls with the system calls all but taken out, so that what is left
+ * is the cost of the C library's reads and writes themselves.
+ *
  * It ends when a read returns EOF, which is all the end-of-input handling
  * well-formed input needs; it has no rule for input that no read can use. */
 #include <stdio.h>
+
+#ifdef BASELINE_FULLY_BUFFERED
+/* 64 KiB: the block tradecalc gathers its own output in. */
+static char output_buffer[64 * 1024];
+#define START_OUTPUT() setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer)
+#define END_TEXT() ((void)0)
+#else
+#define START_OUTPUT() ((void)0)
+#define END_TEXT() fflush(stdout)
+#endif
 
 /* "上海股票输入1，深圳股票输入2: " in GBK. */
 static const char kMarketPrompt[] =
@@ -65,14 +80,15 @@ static double shanghai_sell_proceeds(float p, float n) {
 int main(void) {
   int market = 0;
   float buy_price = 0.0f, sell_price = 0.0f, shares = 0.0f;
+  START_OUTPUT();
   for (;;) {
     double buy_cost, sell_proceeds;
     printf(kMarketPrompt);
-    fflush(stdout);
+    END_TEXT();
     if (scanf("%d", &market) == EOF) return 0;
     if (market != 1 && market != 2) continue;
     printf(kUsageBanner);
-    fflush(stdout);
+    END_TEXT();
     if (scanf("%f, %f, %f", &buy_price, &sell_price, &shares) == EOF) return 0;
     if (market == 1) {
       buy_cost = shanghai_buy_cost(buy_price, shares);
@@ -82,6 +98,6 @@ int main(void) {
       sell_proceeds = shenzhen_sell_proceeds(sell_price, shares);
     }
     printf(kResultFormat, buy_cost, sell_proceeds, single(sell_proceeds) - buy_cost);
-    fflush(stdout);
+    END_TEXT();
   }
 }

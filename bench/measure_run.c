@@ -1,5 +1,6 @@
-/* measure_run PROGRAM: runs PROGRAM on this process's standard input and
- * output and reports, on standard error, "wall_ns cpu_ns peak_rss_kib".
+/* measure_run PROGRAM [ARGS...]: runs PROGRAM on this process's standard
+ * input and output and reports, on standard error, "wall_ns cpu_ns
+ * peak_rss_kib".
  * Exits with PROGRAM's status.
  *
  * Why a separate launcher: Linux carries a process's peak RSS across exec,
@@ -19,8 +20,8 @@ int main(int argc, char** argv) {
   struct rusage usage;
   int status = 0;
   pid_t child;
-  if (argc != 2) {
-    fputs("usage: measure_run PROGRAM\n", stderr);
+  if (argc < 2) {
+    fputs("usage: measure_run PROGRAM [ARGS...]\n", stderr);
     return 2;
   }
   clock_gettime(CLOCK_MONOTONIC, &began);
