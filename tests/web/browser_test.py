@@ -144,10 +144,12 @@ DRAWN_SCREEN = r"""
     if (!field.disabled) {
       const box = field.getBoundingClientRect();
       if (box.height < 8 || !seen(box, field)) problems.push('the input field is not in view');
-      // After the prompt: beside it, or on the next line where it does not fit.
+      // Where the next character would go: on the line after the last line end,
+      // or after the prompt (on the next line where it does not fit).
       const last = latest[latest.length - 1];
-      const below = (box.top + box.bottom) / 2 - middle;
-      if (last !== undefined && !(Math.abs(below) < pitch / 2 ? box.left >= last.right - 1 : below > 0 && below < 2 * pitch))
+      const below = ((box.top + box.bottom) / 2 - middle) / pitch - lineEnds;
+      if (last !== undefined && !(Math.abs(below) < 0.5 ? lineEnds > 0 || box.left >= last.right - 1
+                                                        : lineEnds === 0 && below > 0.5 && below < 1.5))
         problems.push('the input field is not after the latest line');
     }
     return [lines.join('\n'), problems];
@@ -199,8 +201,16 @@ class Page:
 
     def keys(self, keys):
         """Keys pressed where the caret is (send_keys may move it: it focuses
-        the field first)."""
-        ActionChains(self.driver).send_keys(keys).perform()
+        the field first); Shift and Control held down until pressed again."""
+        chain = ActionChains(self.driver)
+        held = set()
+        for key in keys:
+            if key in (Keys.SHIFT, Keys.CONTROL):
+                (chain.key_up if key in held else chain.key_down)(key)
+                held ^= {key}
+            else:
+                chain.send_keys(key)
+        chain.perform()
         self.settle()
 
     def paste(self, text):
@@ -218,13 +228,24 @@ class Page:
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("v").key_up(Keys.CONTROL).perform()
         self.settle()
 
-    def enter_key(self, key_code, down=True, up=True):
-        """Enter pressed as the browser gets it from the system, with the
-        Windows key code an input method gives it (229 when it took the key)."""
-        for kind in ("keyDown", "keyUp")[0 if down else 1:2 if up else 1]:
-            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
-                "type": kind, "key": "Enter", "code": "Enter",
-                "windowsVirtualKeyCode": key_code, "nativeVirtualKeyCode": key_code})
+    def compose(self, text):
+        """An input method's composition at the caret, `text` as composed so far."""
+        self.driver.execute_cdp_cmd("Input.imeSetComposition", {
+            "text": text, "selectionStart": len(text), "selectionEnd": len(text)})
+        self.settle()
+
+    def commit(self, text):
+        """The input method confirms `text`: it ends the composition."""
+        self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
+        self.settle()
+
+    def enter_key(self, key_code):
+        """Enter pressed down as the system delivers it, with the key code it
+        reports (229 when an input method took the key); during a composition
+        the browser marks it as composing."""
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": "rawKeyDown", "key": "Enter", "code": "Enter",
+            "windowsVirtualKeyCode": key_code, "nativeVirtualKeyCode": key_code})
         self.settle()
 
 
@@ -368,6 +389,81 @@ def check_worked_example(page_url, reference, driver, work_dir):
     return failures
 
 
+# Pastes and input methods into a line that may already hold text: (name,
+# steps, the lines they send, the text they leave on the line). A step is
+# ("keys", keys pressed at the caret), ("paste", text through the clipboard),
+# ("compose", an input method's text being composed), ("commit", the text it
+# confirms) or ("enter", the key code the browser reports, Enter pressed as
+# the system delivers it: 229 when an input method took the key). Then a
+# plain Enter must send the text left on the line, as it stands.
+LEFT = Keys.ARROW_LEFT
+SELECT_LEFT = Keys.SHIFT + Keys.ARROW_LEFT + Keys.SHIFT
+EDIT_CASES = [
+    # Text on the line joins the pasted text: the first pasted line is
+    # sent with what stood before the caret, the last stays with what
+    # stood after it.
+    ("paste after text: the text before the caret is sent with the first line",
+     [("keys", "1" + Keys.ENTER + "7.04,"), ("paste", "7.25,1000\n2\n7.04,7.25,")],
+     ["1", "7.04,7.25,1000", "2"], "7.04,7.25,"),
+    ("paste before text: the text after the caret stays, after the last line",
+     [("keys", ",7.25,1000" + Keys.HOME), ("paste", "1\n7.04")], ["1"], "7.04,7.25,1000"),
+    ("paste over a selection in the middle of the line",
+     [("keys", "1" + Keys.ENTER + "7.04,9.99,1000" + LEFT * 5 + SELECT_LEFT * 4),
+      ("paste", "7.25,1000\n2\n7.04,7.25")],
+     ["1", "7.04,7.25,1000", "2"], "7.04,7.25,1000"),
+    # The unfinished last line is on the line, unsent, the caret after it.
+    ("paste ending in an unfinished line, then more typed",
+     [("paste", "1\n7.04,7.25,10"), ("keys", "00")], ["1"], "7.04,7.25,1000"),
+    ("paste of no line end into the middle of the line (the browser's own)",
+     [("keys", "1" + Keys.ENTER + "7.04,1000" + LEFT * 4), ("paste", "7.25,")], ["1"], "7.04,7.25,1000"),
+    # Every line end a clipboard brings: CR LF is one line end, not two.
+    ("paste with CR line ends", [("paste", "1\r7.04,7.25,1000\r2\r")], ["1", "7.04,7.25,1000", "2"], ""),
+    ("paste with CR LF line ends", [("paste", "2\r\n7.04,7.25,1000\r\n1\r\n")], ["2", "7.04,7.25,1000", "1"], ""),
+    ("paste with LF, CR and CR LF mixed, empty lines among them",
+     [("paste", "1\n\r\n7.04,\r\r\n7.25,1000\n\n2\r\n7.04,7.25,1000")],
+     ["1", "", "7.04,", "", "7.25,1000", "", "2"], "7.04,7.25,1000"),
+    # Enter that confirms a pinyin composition confirms it and sends nothing.
+    ("input method: Enter confirms a composition between typed text",
+     [("keys", "7.04,1000" + LEFT * 4), ("compose", "qi"), ("enter", 229), ("commit", "7.25,")],
+     [], "7.04,7.25,1000"),
+    ("input method: Enter during a composition with its own key code",
+     [("keys", "2" + Keys.ENTER), ("compose", "zhong"), ("enter", 13), ("commit", "中")], ["2"], "中"),
+    ("input method: Enter after the composition ended, still the input method's (Safari's order)",
+     [("compose", "zhongwen"), ("commit", "中文"), ("enter", 229)], [], "中文"),
+]
+
+
+def check_edits(page_url, reference, driver):
+    failures = 0
+    for name, steps, lines, left in EDIT_CASES:
+        page = Page(driver, page_url)
+        for kind, argument in steps:
+            if kind == "keys":
+                page.keys(argument)
+            elif kind == "paste":
+                page.paste(argument)
+            elif kind == "compose":
+                page.compose(argument)
+            elif kind == "commit":
+                page.commit(argument)
+            else:
+                page.enter_key(argument)
+        expected, _ = console_screen(reference, lines)
+        problems = page.screen_problems(expected)
+        on_line = page.line.get_attribute("value")
+        if on_line != left:
+            problems.append("on the line %r, expected %r" % (on_line, left))
+        page.keys(Keys.ENTER)
+        expected, _ = console_screen(reference, lines + [left])
+        problems += ["after Enter: " + problem for problem in page.screen_problems(expected)]
+        if problems:
+            failures += 1
+            print("FAIL %s\n%s" % (name, "\n".join(problems)))
+        else:
+            print("ok   %s" % name)
+    return failures
+
+
 def generated_lines(passes, seed):
     """`passes` passes of the cross-target dialogue's kinds, as typed lines."""
     rng = random.Random(seed)
@@ -489,6 +585,7 @@ def main():
         failures += check_first_prompt_and_editing(page_url, args.reference, driver)
         failures += check_worked_example(page_url, args.reference, driver, args.work_dir)
         failures += check_typed(page_url, args.reference, driver)
+        failures += check_edits(page_url, args.reference, driver)
         failures += check_generated(page_url, args.reference, driver, args.passes, args.seed)
         milliseconds = measure_enter_to_answer(page_url, driver, args.timed_passes)
         print("     Enter to answer after %d passes: %.1f ms (median of 10)" % (args.timed_passes, milliseconds))
