@@ -7,15 +7,18 @@ native program's output when it waits after each line (native_wait.py),
 with each line echoed where it was typed. Both in the text the page holds
 and as it is drawn: the characters' lines read from where they stand on the
 screen, none cut off by an element that clips, the latest line and the input
-field after it in view. Checked for the worked example,
-junk lines, market numbers other than 1 and 2, answers typed ahead on one
-line, full-width commas, editing with backspace, characters GBK lacks, the
-end of input by Ctrl-D and Ctrl-Z (and starting again after it), and a few
-hundred generated passes pasted at once. No request may leave the page, the
-browser may report no error (a Content-Security-Policy violation among
-them), and the policy may allow nothing but the page's own hashed script and
-style and WebAssembly. Keeps
-screenshots of the worked example (wide and 360 px) in --work-dir, and
+field after it in view. Checked for the worked example, junk lines, market
+numbers other than 1 and 2, answers typed ahead on one line, full-width
+commas, editing with backspace, characters GBK lacks, the end of input by
+Ctrl-D and Ctrl-Z (and starting again after it), pastes through the system
+clipboard into a line that holds text (before the caret, after it, over a
+selection), with an unfinished last line, with CR, LF and CR LF line ends,
+Enter during and just after a pinyin input method's composition (driven
+through Chromium's DevTools protocol), and a few hundred generated passes
+pasted at once. No request may leave the page, the browser may report no
+error (a Content-Security-Policy violation among them), and the policy may
+allow nothing but the page's own hashed script and style and WebAssembly.
+Keeps screenshots of the worked example (wide and 360 px) in --work-dir, and
 prints the time from Enter to the answer after 1,000 passes.
 
 Runs with Debian's /usr/bin/python3 (package python3-selenium), chromium
