@@ -137,7 +137,7 @@ DRAWN_SCREEN = r"""
       }
     }
     for (let k = 0; k < lineEnds; ++k) lines.push('');
-    for (const index of cut) problems.push('cut off: ' + JSON.stringify(lines[index]));
+    if (cut.size > 0) problems.push(cut.size + ' lines cut off, the first ' + JSON.stringify(lines[Math.min(...cut)]));
     // In view: what a person would touch there is the console itself.
     const seen = (box, target) => {
       const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
