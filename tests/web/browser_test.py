@@ -18,8 +18,9 @@ through Chromium's DevTools protocol), and a few hundred generated passes
 pasted at once. No request may leave the page, the browser may report no
 error (a Content-Security-Policy violation among them), and the policy may
 allow nothing but the page's own hashed script and style and WebAssembly.
-Keeps screenshots of the worked example (wide and 360 px) in --work-dir, and
-prints the time from Enter to the answer after 1,000 passes.
+Keeps screenshots of the worked example (wide and 360 px) in --work-dir,
+where every line in view must show ink, and prints the time from Enter to
+the answer after 1,000 passes.
 
 Runs with Debian's /usr/bin/python3 (package python3-selenium), chromium
 and chromium-driver.
@@ -93,6 +94,7 @@ DRAWN_SCREEN = r"""
     let lineEnds = 0;   // how many "\n" since the last character drawn
     let latest = [];    // the boxes of the latest line's characters
     const cut = new Set();  // the lines with characters cut off
+    const inked = [];       // for each line, the box around its characters but blanks
     // The boxes of the elements around `element` that clip what overflows them.
     const clipsAround = (element) => {
       const boxes = [];
@@ -134,6 +136,13 @@ DRAWN_SCREEN = r"""
           cut.add(lines.length - 1);
         latest.push(box);
         lineEnds = 0;
+        if (character.trim() !== '') {
+          const around = inked[lines.length - 1] ??= {left: box.left, top: box.top, right: box.right, bottom: box.bottom};
+          around.left = Math.min(around.left, box.left);
+          around.top = Math.min(around.top, box.top);
+          around.right = Math.max(around.right, box.right);
+          around.bottom = Math.max(around.bottom, box.bottom);
+        }
       }
     }
     for (let k = 0; k < lineEnds; ++k) lines.push('');
@@ -155,7 +164,38 @@ DRAWN_SCREEN = r"""
                                                         : lineEnds === 0 && below > 0.5 && below < 1.5))
         problems.push('the input field is not after the latest line');
     }
-    return [lines.join('\n'), problems];
+    return [lines.join('\n'), problems, inked];
+"""
+
+
+LINES_WITHOUT_INK = r"""
+    // Decoded here (no request: the page's policy allows none), then read
+    // pixel by pixel; the background is the console's, just inside its border.
+    const [png, lines, boxes, done] = arguments;
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    createImageBitmap(new Blob([bytes], {type: 'image/png'})).then((bitmap) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = bitmap.width;
+      canvas.height = bitmap.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      const scale = bitmap.width / innerWidth;
+      const at = (x, y) => (Math.floor(y * scale) * bitmap.width + Math.floor(x * scale)) * 4;
+      const corner = document.getElementById('screen').getBoundingClientRect();
+      const background = pixels.slice(at(corner.left + 2, corner.top + 2), at(corner.left + 2, corner.top + 2) + 3);
+      const blank = [];
+      boxes.forEach((box, index) => {
+        if (box === null || box.top < 0 || box.bottom > innerHeight) return;
+        for (let y = box.top; y < box.bottom; y += 1 / scale)
+          for (let x = box.left; x < box.right; x += 1 / scale) {
+            const pixel = at(x, y);
+            if ([0, 1, 2].some((channel) => Math.abs(pixels[pixel + channel] - background[channel]) > 96)) return;
+          }
+        blank.push(lines[index]);
+      });
+      done(blank);
+    }, (error) => done(['the screenshot did not decode: ' + error]));
 """
 
 
@@ -193,10 +233,18 @@ class Page:
         text = self.screen()
         if text != expected:
             problems.append("screen %s" % difference(text, expected))
-        drawn, layout = self.driver.execute_script(DRAWN_SCREEN)
+        drawn, layout, _ = self.driver.execute_script(DRAWN_SCREEN)
         if drawn != expected:
             problems.append("screen as drawn %s" % difference(drawn, expected))
         return problems + layout
+
+    def lines_without_ink(self):
+        """The lines in view with characters but no ink on a screenshot: no
+        pixel in their box far from the console's background (text drawn
+        in its background's colour, or not at all)."""
+        lines, _, boxes = self.driver.execute_script(DRAWN_SCREEN)
+        return self.driver.execute_async_script(LINES_WITHOUT_INK, self.driver.get_screenshot_as_base64(),
+                                                lines.split("\n"), boxes)
 
     def type(self, keys):
         self.line.send_keys(keys)
@@ -366,6 +414,7 @@ def check_worked_example(page_url, reference, driver, work_dir):
         figures = ["买入投入资金7072.679961\n", "卖出获得资金7216.375000\n", "利润是143.695039\n"]
         missing = [figure for figure in figures if figure not in screen]
         problems = page.screen_problems(expected)
+        problems += ["no ink on the screenshot: %r" % line for line in page.lines_without_ink()]
         # Readable at this width: the page is as wide as the screen, nothing
         # wider, and the banner's rule is on one line.
         inner_width, overflow, rule_lines = driver.execute_script("""
