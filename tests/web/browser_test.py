@@ -95,6 +95,8 @@ DRAWN_SCREEN = r"""
     let latest = [];    // the boxes of the latest line's characters
     const cut = new Set();  // the lines with characters cut off
     const inked = [];       // for each line, the box around its characters but blanks
+    const past = new Set(); // the lines running past the console's right edge
+    const edge = screen.getBoundingClientRect().right;
     // The boxes of the elements around `element` that clip what overflows them.
     const clipsAround = (element) => {
       const boxes = [];
@@ -137,6 +139,7 @@ DRAWN_SCREEN = r"""
         latest.push(box);
         lineEnds = 0;
         if (character.trim() !== '') {
+          if (box.right > edge + 1) past.add(lines.length - 1);
           const around = inked[lines.length - 1] ??= {left: box.left, top: box.top, right: box.right, bottom: box.bottom};
           around.left = Math.min(around.left, box.left);
           around.top = Math.min(around.top, box.top);
@@ -147,6 +150,9 @@ DRAWN_SCREEN = r"""
     }
     for (let k = 0; k < lineEnds; ++k) lines.push('');
     if (cut.size > 0) problems.push(cut.size + ' lines cut off, the first ' + JSON.stringify(lines[Math.min(...cut)]));
+    // The console wraps its lines (blanks may hang past the edge).
+    if (past.size > 0)
+      problems.push(past.size + ' lines past the right edge, the first ' + JSON.stringify(lines[Math.min(...past)]));
     // In view: what a person would touch there is the console itself.
     const seen = (box, target) => {
       const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
@@ -156,6 +162,8 @@ DRAWN_SCREEN = r"""
     if (!field.disabled) {
       const box = field.getBoundingClientRect();
       if (box.height < 8 || !seen(box, field)) problems.push('the input field is not in view');
+      // Room for ten half-width characters at least: what is typed shows.
+      if (box.width < 5 * parseFloat(getComputedStyle(field).fontSize)) problems.push('the input field is too narrow');
       // Where the next character would go: on the line after the last line end,
       // or after the prompt (on the next line where it does not fit).
       const last = latest[latest.length - 1];
