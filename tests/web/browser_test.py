@@ -6,8 +6,8 @@ The screen must be exactly what a GBK console shows for the same bytes: the
 native program's output when it waits after each line (native_wait.py),
 with each line echoed where it was typed. Both in the text the page holds
 and as it is drawn: the characters' lines read from where they stand on the
-screen, none cut off by an element that clips, the latest line and the input
-field after it in view. Checked for the worked example, junk lines, market
+screen, none cut off by an element that clips nor past the console's right
+edge, the latest line and the input field after it in view. Checked for the worked example, junk lines, market
 numbers other than 1 and 2, answers typed ahead on one line, full-width
 commas, editing with backspace, characters GBK lacks, the end of input by
 Ctrl-D and Ctrl-Z (and starting again after it), pastes through the system
