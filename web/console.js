@@ -148,9 +148,11 @@ function restart() {
 
 // ---- The line editor ------------------------------------------------------
 // The input field edits the line (backspace, arrows, the phone's keyboard);
-// Enter sends it.
+// Enter sends it. An Enter that an input method takes (to confirm a pinyin
+// composition) sends nothing: it comes while composing, or, where the
+// composition ends first (Safari), with key code 229, "the input method's".
 line.addEventListener("keydown", (event) => {
-  if (event.isComposing) return;
+  if (event.isComposing || event.keyCode === 229) return;
   if (event.key === "Enter") {
     event.preventDefault();
     const text = line.value;

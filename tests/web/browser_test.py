@@ -4,16 +4,23 @@ into through WebDriver as a person types, against the native program.
 
 The screen must be exactly what a GBK console shows for the same bytes: the
 native program's output when it waits after each line (native_wait.py),
-with each line echoed where it was typed. Checked for the worked example,
-junk lines, market numbers other than 1 and 2, answers typed ahead on one
-line, full-width commas, editing with backspace, characters GBK lacks, the
-end of input by Ctrl-D and Ctrl-Z (and starting again after it), and a few
-hundred generated passes pasted at once. No request may leave the page, the
-browser may report no error (a Content-Security-Policy violation among
-them), and the policy may allow nothing but the page's own hashed script and
-style and WebAssembly. Keeps
-screenshots of the worked example (wide and 360 px) in --work-dir, and
-prints the time from Enter to the answer after 1,000 passes.
+with each line echoed where it was typed. Both in the text the page holds
+and as it is drawn: the characters' lines read from where they stand on the
+screen, none cut off by an element that clips nor past the console's right
+edge, the latest line and the input field after it in view. Checked for the worked example, junk lines, market
+numbers other than 1 and 2, answers typed ahead on one line, full-width
+commas, editing with backspace, characters GBK lacks, the end of input by
+Ctrl-D and Ctrl-Z (and starting again after it), pastes through the system
+clipboard into a line that holds text (before the caret, after it, over a
+selection), with an unfinished last line, with CR, LF and CR LF line ends,
+Enter during and just after a pinyin input method's composition (driven
+through Chromium's DevTools protocol), and a few hundred generated passes
+pasted at once. No request may leave the page, the browser may report no
+error (a Content-Security-Policy violation among them), and the policy may
+allow nothing but the page's own hashed script and style and WebAssembly.
+Keeps screenshots of the worked example (wide and 360 px) in --work-dir,
+where every line in view must show ink, and prints the time from Enter to
+the answer after 1,000 passes.
 
 Runs with Debian's /usr/bin/python3 (package python3-selenium), chromium
 and chromium-driver.
@@ -33,6 +40,7 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -67,6 +75,147 @@ def start_browser(width, height):
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
+DRAWN_SCREEN = r"""
+    // The transcript as it is drawn: its characters gathered into the lines they
+    // stand on by where their boxes are on the screen. A "\n" between two lines
+    // is a line end; a line that goes on below with no "\n" (wrapped at the
+    // screen's edge) is joined back. A line box's height with no character in it
+    // is an empty line. A character with no box, or hidden, is not drawn; one
+    // outside an element that cuts off what overflows it can never be seen (no
+    // scrolling brings it). Then, for the latest line and the input field: where
+    // they are, and whether they are in view, not scrolled away or covered.
+    const transcript = document.getElementById('transcript');
+    const screen = document.getElementById('screen');
+    const field = document.getElementById('line');
+    let pitch = parseFloat(getComputedStyle(transcript).lineHeight);
+    const lines = [];
+    const problems = [];
+    let middle = null;  // the vertical middle of the line being gathered
+    let lineEnds = 0;   // how many "\n" since the last character drawn
+    let latest = [];    // the boxes of the latest line's characters
+    const cut = new Set();  // the lines with characters cut off
+    const inked = [];       // for each line, the box around its characters but blanks
+    const past = new Set(); // the lines running past the console's right edge
+    const edge = screen.getBoundingClientRect().right;
+    // The boxes of the elements around `element` that clip what overflows them.
+    const clipsAround = (element) => {
+      const boxes = [];
+      for (let around = element; around !== null; around = around.parentElement) {
+        const style = getComputedStyle(around);
+        if (/hidden|clip/.test(style.overflowX + style.overflowY) || /paint|strict|content/.test(style.contain))
+          boxes.push(around.getBoundingClientRect());
+      }
+      return boxes;
+    };
+    const range = document.createRange();
+    const walker = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+      const hidden = getComputedStyle(node.parentElement).visibility !== 'visible';
+      const clips = clipsAround(node.parentElement);
+      for (let i = 0; i < node.length;) {
+        const size = node.data.codePointAt(i) > 0xffff ? 2 : 1;
+        const character = node.data.substr(i, size);
+        range.setStart(node, i);
+        range.setEnd(node, i + size);
+        i += size;
+        if (character === '\n') { ++lineEnds; continue; }
+        const box = range.getClientRects()[0];
+        if (hidden || box === undefined) continue;
+        const boxMiddle = (box.top + box.bottom) / 2;
+        if (!(pitch >= 1)) pitch = Math.max(box.height, 1);
+        if (middle === null || boxMiddle > middle + pitch / 2) {
+          if (middle === null || lineEnds > 0) {
+            const skipped = middle === null ? 0 : Math.round((boxMiddle - middle) / pitch) - 1;
+            for (let k = 0; k < skipped; ++k) lines.push('');
+            lines.push('');
+          }
+          middle = boxMiddle;
+          latest = [];
+        }
+        lines[lines.length - 1] += character;
+        const x = (box.left + box.right) / 2;
+        if (!clips.every((clip) => clip.left <= x && x <= clip.right && clip.top <= boxMiddle && boxMiddle <= clip.bottom))
+          cut.add(lines.length - 1);
+        latest.push(box);
+        lineEnds = 0;
+        if (character.trim() !== '') {
+          if (box.right > edge + 1) past.add(lines.length - 1);
+          const around = inked[lines.length - 1] ??= {left: box.left, top: box.top, right: box.right, bottom: box.bottom};
+          around.left = Math.min(around.left, box.left);
+          around.top = Math.min(around.top, box.top);
+          around.right = Math.max(around.right, box.right);
+          around.bottom = Math.max(around.bottom, box.bottom);
+        }
+      }
+    }
+    for (let k = 0; k < lineEnds; ++k) lines.push('');
+    if (cut.size > 0) problems.push(cut.size + ' lines cut off, the first ' + JSON.stringify(lines[Math.min(...cut)]));
+    // The console wraps its lines (blanks may hang past the edge).
+    if (past.size > 0)
+      problems.push(past.size + ' lines past the right edge, the first ' + JSON.stringify(lines[Math.min(...past)]));
+    // In view: what a person would touch there is the console itself.
+    const seen = (box, target) => {
+      const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+      return hit !== null && (target === null ? screen.contains(hit) : hit === target);
+    };
+    if (!latest.every((box) => seen(box, null))) problems.push('the latest line is not in view');
+    if (!field.disabled) {
+      const box = field.getBoundingClientRect();
+      if (box.height < 8 || !seen(box, field)) problems.push('the input field is not in view');
+      // Room for ten half-width characters at least: what is typed shows.
+      if (box.width < 5 * parseFloat(getComputedStyle(field).fontSize)) problems.push('the input field is too narrow');
+      // Where the next character would go: on the line after the last line end,
+      // or after the prompt (on the next line where it does not fit).
+      const last = latest[latest.length - 1];
+      const below = ((box.top + box.bottom) / 2 - middle) / pitch - lineEnds;
+      if (last !== undefined && !(Math.abs(below) < 0.5 ? lineEnds > 0 || box.left >= last.right - 1
+                                                        : lineEnds === 0 && below > 0.5 && below < 1.5))
+        problems.push('the input field is not after the latest line');
+    }
+    return [lines.join('\n'), problems, inked];
+"""
+
+
+LINES_WITHOUT_INK = r"""
+    // Decoded here (no request: the page's policy allows none), then read
+    // pixel by pixel; the background is the console's, just inside its border.
+    const [png, lines, boxes, done] = arguments;
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    createImageBitmap(new Blob([bytes], {type: 'image/png'})).then((bitmap) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = bitmap.width;
+      canvas.height = bitmap.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      const scale = bitmap.width / innerWidth;
+      const at = (x, y) => (Math.floor(y * scale) * bitmap.width + Math.floor(x * scale)) * 4;
+      const corner = document.getElementById('screen').getBoundingClientRect();
+      const background = pixels.slice(at(corner.left + 2, corner.top + 2), at(corner.left + 2, corner.top + 2) + 3);
+      const blank = [];
+      boxes.forEach((box, index) => {
+        if (box === null || box.top < 0 || box.bottom > innerHeight) return;
+        for (let y = box.top; y < box.bottom; y += 1 / scale)
+          for (let x = box.left; x < box.right; x += 1 / scale) {
+            const pixel = at(x, y);
+            if ([0, 1, 2].some((channel) => Math.abs(pixels[pixel + channel] - background[channel]) > 96)) return;
+          }
+        blank.push(lines[index]);
+      });
+      done(blank);
+    }, (error) => done(['the screenshot did not decode: ' + error]));
+"""
+
+
+def difference(actual, expected):
+    """`actual` and `expected`, whole when short, else around where they part."""
+    if len(actual) + len(expected) < 4000:
+        return "\n%s\nexpected:\n%s" % (actual, expected)
+    at = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))
+    return "differs at character %d\n%r\nexpected\n%r" % (
+        at, actual[max(0, at - 200):at + 200], expected[max(0, at - 200):at + 200])
+
+
 class Page:
     def __init__(self, driver, url):
         self.driver = driver
@@ -85,18 +234,77 @@ class Page:
         """The transcript's text, as a person copies it."""
         return self.driver.execute_script("return document.getElementById('transcript').textContent")
 
+    def screen_problems(self, expected):
+        """How the screen differs from `expected`, what a console shows: in
+        the text it holds, in the text as drawn, or in what is in view."""
+        problems = []
+        text = self.screen()
+        if text != expected:
+            problems.append("screen %s" % difference(text, expected))
+        drawn, layout, _ = self.driver.execute_script(DRAWN_SCREEN)
+        if drawn != expected:
+            problems.append("screen as drawn %s" % difference(drawn, expected))
+        return problems + layout
+
+    def lines_without_ink(self):
+        """The lines in view with characters but no ink on a screenshot: no
+        pixel in their box far from the console's background (text drawn
+        in its background's colour, or not at all)."""
+        lines, _, boxes = self.driver.execute_script(DRAWN_SCREEN)
+        return self.driver.execute_async_script(LINES_WITHOUT_INK, self.driver.get_screenshot_as_base64(),
+                                                lines.split("\n"), boxes)
+
     def type(self, keys):
         self.line.send_keys(keys)
         self.settle()
 
+    def keys(self, keys):
+        """Keys pressed where the caret is (send_keys may move it: it focuses
+        the field first); Shift and Control held down until pressed again."""
+        chain = ActionChains(self.driver)
+        held = set()
+        for key in keys:
+            if key in (Keys.SHIFT, Keys.CONTROL):
+                (chain.key_up if key in held else chain.key_down)(key)
+                held ^= {key}
+            else:
+                chain.send_keys(key)
+        chain.perform()
+        self.settle()
+
     def paste(self, text):
-        """A paste into the line, as the clipboard delivers it."""
-        self.driver.execute_script("""
-            const data = new DataTransfer();
-            data.setData('text/plain', arguments[0]);
-            document.getElementById('line').dispatchEvent(
-                new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+        """`text` put on the system clipboard, then Ctrl-V at the caret: the
+        browser's own paste, with its default action where the page leaves
+        it one."""
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        error = self.driver.execute_async_script("""
+            const [text, done] = arguments;
+            navigator.clipboard.writeText(text).then(() => done(null), (error) => done(String(error)));
         """, text)
+        if error is not None:
+            raise AssertionError("the clipboard took no text: " + error)
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("v").key_up(Keys.CONTROL).perform()
+        self.settle()
+
+    def compose(self, text):
+        """An input method's composition at the caret, `text` as composed so far."""
+        self.driver.execute_cdp_cmd("Input.imeSetComposition", {
+            "text": text, "selectionStart": len(text), "selectionEnd": len(text)})
+        self.settle()
+
+    def commit(self, text):
+        """The input method confirms `text`: it ends the composition."""
+        self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
+        self.settle()
+
+    def enter_key(self, key_code):
+        """Enter pressed down as the system delivers it, with the key code it
+        reports (229 when an input method took the key); during a composition
+        the browser marks it as composing."""
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": "rawKeyDown", "key": "Enter", "code": "Enter",
+            "windowsVirtualKeyCode": key_code, "nativeVirtualKeyCode": key_code})
         self.settle()
 
 
@@ -149,10 +357,7 @@ def check_typed(page_url, reference, driver):
         if ending is not None:
             page.type(ending[0] + ending[1])
         expected, status = console_screen(reference, lines, ending[0] if ending else None)
-        actual = page.screen()
-        problems = []
-        if actual != expected:
-            problems.append("screen:\n%s\nexpected:\n%s" % (actual, expected))
+        problems = page.screen_problems(expected)
         if ending is not None:
             note = driver.find_element(By.ID, "status").text
             if "(exit status %d)" % status not in note or page.line.is_enabled():
@@ -163,9 +368,9 @@ def check_typed(page_url, reference, driver):
             driver.find_element(By.ID, "restart").click()
             page.settle()
             first = output_when_waiting(reference, b"").decode("gbk")
-            if page.screen() != first or not page.line.is_enabled():
-                problems.append("after start again: screen %r, line enabled %s"
-                                % (page.screen(), page.line.is_enabled()))
+            problems += ["after start again: " + problem for problem in page.screen_problems(first)]
+            if not page.line.is_enabled():
+                problems.append("after start again: the line is shut")
         if problems:
             failures += 1
             print("FAIL %s\n%s" % (name, "\n".join(problems)))
@@ -179,25 +384,29 @@ def check_first_prompt_and_editing(page_url, reference, driver):
     failures = 0
     page = Page(driver, page_url)
     first = output_when_waiting(reference, b"").decode("gbk")
-    if page.screen() != first or not first.endswith(": "):
-        print("FAIL first prompt: %r, expected %r" % (page.screen(), first))
+    problems = page.screen_problems(first)
+    if problems or not first.endswith(": "):
+        print("FAIL first prompt:\n%s" % "\n".join(problems))
         failures += 1
     else:
         print("ok   the first prompt is on screen before any key")
     page.type("3" + Keys.BACKSPACE + "1" + Keys.ENTER + "7.05" + Keys.BACKSPACE + "4,7.25,1000" + Keys.ENTER)
     expected, _ = console_screen(reference, ["1", "7.04,7.25,1000"])
-    if page.screen() != expected:
-        print("FAIL backspace: screen\n%s\nexpected\n%s" % (page.screen(), expected))
+    problems = page.screen_problems(expected)
+    if problems:
+        print("FAIL backspace:\n%s" % "\n".join(problems))
         failures += 1
     else:
         print("ok   backspace edits the line before Enter sends it")
     return failures
 
 
-def check_worked_example(page_url, driver, work_dir):
-    """The three figures on screen; screenshots wide and on a 360 px phone
-    (the browser's device emulation: a mobile viewport, touch)."""
+def check_worked_example(page_url, reference, driver, work_dir):
+    """The three figures on screen, and the whole screen as a console draws
+    it; screenshots wide and on a 360 px phone (the browser's device
+    emulation: a mobile viewport, touch)."""
     failures = 0
+    expected, _ = console_screen(reference, ["1", "7.04,7.25,1000"])
     for width, height, phone, name in ((900, 700, False, "worked-example.png"),
                                        (360, 740, True, "worked-example-360.png")):
         if phone:
@@ -212,6 +421,8 @@ def check_worked_example(page_url, driver, work_dir):
         screen = page.screen()
         figures = ["买入投入资金7072.679961\n", "卖出获得资金7216.375000\n", "利润是143.695039\n"]
         missing = [figure for figure in figures if figure not in screen]
+        problems = page.screen_problems(expected)
+        problems += ["no ink on the screenshot: %r" % line for line in page.lines_without_ink()]
         # Readable at this width: the page is as wide as the screen, nothing
         # wider, and the banner's rule is on one line.
         inner_width, overflow, rule_lines = driver.execute_script("""
@@ -222,9 +433,10 @@ def check_worked_example(page_url, driver, work_dir):
             const lines = probe.getClientRects().length;
             probe.remove();
             return [innerWidth, root.scrollWidth > root.clientWidth, lines];""")
-        if missing or overflow or inner_width != width or rule_lines != 1:
+        if missing or overflow or inner_width != width or rule_lines != 1 or problems:
             print("FAIL worked example at %d px: missing %r, window %d px wide, wider than it: %s, "
-                  "the 36-character rule on %d lines" % (width, missing, inner_width, overflow, rule_lines))
+                  "the 36-character rule on %d lines\n%s"
+                  % (width, missing, inner_width, overflow, rule_lines, "\n".join(problems)))
             failures += 1
         else:
             print("ok   worked example at %d px: 7072.679961, 7216.375000, 143.695039" % width)
@@ -234,6 +446,81 @@ def check_worked_example(page_url, driver, work_dir):
             driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
             driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     driver.set_window_size(900, 1000)
+    return failures
+
+
+# Pastes and input methods into a line that may already hold text: (name,
+# steps, the lines they send, the text they leave on the line). A step is
+# ("keys", keys pressed at the caret), ("paste", text through the clipboard),
+# ("compose", an input method's text being composed), ("commit", the text it
+# confirms) or ("enter", the key code the browser reports, Enter pressed as
+# the system delivers it: 229 when an input method took the key). Then a
+# plain Enter must send the text left on the line, as it stands.
+LEFT = Keys.ARROW_LEFT
+SELECT_LEFT = Keys.SHIFT + Keys.ARROW_LEFT + Keys.SHIFT
+EDIT_CASES = [
+    # Text on the line joins the pasted text: the first pasted line is
+    # sent with what stood before the caret, the last stays with what
+    # stood after it.
+    ("paste after text: the text before the caret is sent with the first line",
+     [("keys", "1" + Keys.ENTER + "7.04,"), ("paste", "7.25,1000\n2\n7.04,7.25,")],
+     ["1", "7.04,7.25,1000", "2"], "7.04,7.25,"),
+    ("paste before text: the text after the caret stays, after the last line",
+     [("keys", ",7.25,1000" + Keys.HOME), ("paste", "1\n7.04")], ["1"], "7.04,7.25,1000"),
+    ("paste over a selection in the middle of the line",
+     [("keys", "1" + Keys.ENTER + "7.04,9.99,1000" + LEFT * 5 + SELECT_LEFT * 4),
+      ("paste", "7.25,1000\n2\n7.04,7.25")],
+     ["1", "7.04,7.25,1000", "2"], "7.04,7.25,1000"),
+    # The unfinished last line is on the line, unsent, the caret after it.
+    ("paste ending in an unfinished line, then more typed",
+     [("paste", "1\n7.04,7.25,10"), ("keys", "00")], ["1"], "7.04,7.25,1000"),
+    ("paste of no line end into the middle of the line (the browser's own)",
+     [("keys", "1" + Keys.ENTER + "7.04,1000" + LEFT * 4), ("paste", "7.25,")], ["1"], "7.04,7.25,1000"),
+    # Every line end a clipboard brings: CR LF is one line end, not two.
+    ("paste with CR line ends", [("paste", "1\r7.04,7.25,1000\r2\r")], ["1", "7.04,7.25,1000", "2"], ""),
+    ("paste with CR LF line ends", [("paste", "2\r\n7.04,7.25,1000\r\n1\r\n")], ["2", "7.04,7.25,1000", "1"], ""),
+    ("paste with LF, CR and CR LF mixed, empty lines among them",
+     [("paste", "1\n\r\n7.04,\r\r\n7.25,1000\n\n2\r\n7.04,7.25,1000")],
+     ["1", "", "7.04,", "", "7.25,1000", "", "2"], "7.04,7.25,1000"),
+    # Enter that confirms a pinyin composition confirms it and sends nothing.
+    ("input method: Enter confirms a composition between typed text",
+     [("keys", "7.04,1000" + LEFT * 4), ("compose", "qi"), ("enter", 229), ("commit", "7.25,")],
+     [], "7.04,7.25,1000"),
+    ("input method: Enter during a composition with its own key code",
+     [("keys", "2" + Keys.ENTER), ("compose", "zhong"), ("enter", 13), ("commit", "中")], ["2"], "中"),
+    ("input method: Enter after the composition ended, still the input method's (Safari's order)",
+     [("compose", "zhongwen"), ("commit", "中文"), ("enter", 229)], [], "中文"),
+]
+
+
+def check_edits(page_url, reference, driver):
+    failures = 0
+    for name, steps, lines, left in EDIT_CASES:
+        page = Page(driver, page_url)
+        for kind, argument in steps:
+            if kind == "keys":
+                page.keys(argument)
+            elif kind == "paste":
+                page.paste(argument)
+            elif kind == "compose":
+                page.compose(argument)
+            elif kind == "commit":
+                page.commit(argument)
+            else:
+                page.enter_key(argument)
+        expected, _ = console_screen(reference, lines)
+        problems = page.screen_problems(expected)
+        on_line = page.line.get_attribute("value")
+        if on_line != left:
+            problems.append("on the line %r, expected %r" % (on_line, left))
+        page.keys(Keys.ENTER)
+        expected, _ = console_screen(reference, lines + [left])
+        problems += ["after Enter: " + problem for problem in page.screen_problems(expected)]
+        if problems:
+            failures += 1
+            print("FAIL %s\n%s" % (name, "\n".join(problems)))
+        else:
+            print("ok   %s" % name)
     return failures
 
 
@@ -252,11 +539,9 @@ def check_generated(page_url, reference, driver, passes, seed):
     page.paste("\n".join(lines) + "\n")
     page.type(CTRL_D)
     expected, status = console_screen(reference, lines, "")
-    if page.screen() != expected:
-        at = next((i for i, (a, b) in enumerate(zip(page.screen(), expected)) if a != b),
-                  min(len(page.screen()), len(expected)))
-        print("FAIL %d generated passes: screen differs at character %d\n%r\nexpected\n%r"
-              % (passes, at, page.screen()[max(0, at - 200):at + 200], expected[max(0, at - 200):at + 200]))
+    problems = page.screen_problems(expected)
+    if problems:
+        print("FAIL %d generated passes:\n%s" % (passes, "\n".join(problems)))
         return 1
     print("ok   %d generated passes (%d lines) pasted, then Ctrl-D: the native screen" % (passes, len(lines)))
     return 0
@@ -358,8 +643,9 @@ def main():
     driver = start_browser(900, 1000)
     try:
         failures += check_first_prompt_and_editing(page_url, args.reference, driver)
-        failures += check_worked_example(page_url, driver, args.work_dir)
+        failures += check_worked_example(page_url, args.reference, driver, args.work_dir)
         failures += check_typed(page_url, args.reference, driver)
+        failures += check_edits(page_url, args.reference, driver)
         failures += check_generated(page_url, args.reference, driver, args.passes, args.seed)
         milliseconds = measure_enter_to_answer(page_url, driver, args.timed_passes)
         print("     Enter to answer after %d passes: %.1f ms (median of 10)" % (args.timed_passes, milliseconds))
