@@ -201,7 +201,8 @@ def check_axe(page_url, driver, axe_source):
             continue
         not_run = sorted(set(results["rules"]) - set(results["ran"]))
         if results["violations"] or not_run:
-            print("FAIL axe-core at %d px: rules not run %r" % (width, not_run))
+            print("FAIL axe-core at %d px: %d violations%s" % (
+                width, len(results["violations"]), "; rules not run: " + ", ".join(not_run) if not_run else ""))
             for violation in results["violations"]:
                 print("  %s (%s): %s" % (violation["id"], violation["impact"], violation["help"]))
                 for node in violation["nodes"][:5]:
