@@ -13,6 +13,7 @@ and how soon it answers.
   needs, its script's and style's hashes computed from the page itself, and
   given before anything it governs.
 - A description for search results.
+- The start where the browser cannot decode base64 to bytes by itself.
 - Printed, to read (not a pass or fail): the time from opening the page to
   its first prompt painted, and from Enter to the answer painted after 1,000
   passes.
@@ -25,12 +26,14 @@ chromium-driver, and axe-core from npm (`npm ci` in this folder).
 
 import argparse
 import base64
+import functools
 import hashlib
 import os
 import pathlib
 import statistics
 import sys
 
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -186,15 +189,17 @@ def check_axe(page_url, driver, axe_source):
             driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
         else:
             driver.set_window_size(width, height)
-        page = Page(driver, page_url)
-        type_worked_example(page)
-        # Through the DevTools protocol: the page's policy forbids any script
-        # of its own to load one.
-        driver.execute_cdp_cmd("Runtime.evaluate", {"expression": axe_source})
-        results = driver.execute_async_script(RUN_AXE)
-        if phone:
-            driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
-            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        try:
+            page = Page(driver, page_url)
+            type_worked_example(page)
+            # Through the DevTools protocol: the page's policy forbids any
+            # script of its own to load one.
+            driver.execute_cdp_cmd("Runtime.evaluate", {"expression": axe_source})
+            results = driver.execute_async_script(RUN_AXE)
+        finally:
+            if phone:
+                driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+                driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         if "error" in results:
             print("FAIL axe-core at %d px: %s" % (width, results["error"]))
             failures += 1
@@ -271,7 +276,7 @@ READ_POLICY = """
 
 
 def check_policy_exact(page_url, driver):
-    page = Page(driver, page_url)
+    Page(driver, page_url)
     found = driver.execute_script(READ_POLICY)
     problems = []
     if len(found["policies"]) != 1 or len(found["scripts"]) != 1 or len(found["styles"]) != 1:
@@ -295,13 +300,33 @@ def check_policy_exact(page_url, driver):
 
 
 def check_description(page_url, driver):
-    page = Page(driver, page_url)
+    Page(driver, page_url)
     description = driver.execute_script(
         "const m = document.querySelector('meta[name=description]'); return m ? m.content : '';")
     if not description.strip():
         print("FAIL no description for search results")
         return 1
     print("ok   a description for search results")
+    return 0
+
+
+def check_start_without_native_base64(page_url, driver):
+    """The page starts and answers in a browser that has no Uint8Array.fromBase64
+    (older ones), decoding its module the other way."""
+    hide = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                  {"source": "delete Uint8Array.fromBase64;"})
+    try:
+        page = Page(driver, page_url)
+        type_worked_example(page)
+        screen = page.screen()
+        native = driver.execute_script("return typeof Uint8Array.fromBase64")
+    finally:
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": hide["identifier"]})
+    missing = [figure for figure in WORKED_FIGURES if figure not in screen]
+    if native != "undefined" or missing:
+        print("FAIL without a native base64 decoder (fromBase64: %s): missing %r" % (native, missing))
+        return 1
+    print("ok   without a native base64 decoder the page starts and answers the worked example")
     return 0
 
 
@@ -348,16 +373,22 @@ def main():
 
     page_url = pathlib.Path(args.page).resolve().as_uri()
     checks = [
-        lambda driver: check_accessibility_tree(page_url, driver),
-        lambda driver: check_axe(page_url, driver, axe_source),
-        lambda driver: check_policy_exact(page_url, driver),
-        lambda driver: check_description(page_url, driver),
+        ("accessibility tree", check_accessibility_tree),
+        ("axe-core", functools.partial(check_axe, axe_source=axe_source)),
+        ("Content-Security-Policy", check_policy_exact),
+        ("description", check_description),
+        ("start without fromBase64", check_start_without_native_base64),
     ]
     results = []
     driver = start_browser(900, 1000)
     try:
-        for check in checks:
-            results.append(check(driver))
+        for name, check in checks:
+            # A page that never gets ready fails its check, not the others.
+            try:
+                results.append(check(page_url, driver))
+            except TimeoutException:
+                print("FAIL %s: the page did not get ready or settle in %d s" % (name, WAIT_SECONDS))
+                results.append(1)
         print("     first prompt painted %.1f ms after opening the page (median of 5)"
               % measure_first_prompt(page_url, driver))
         print("     Enter to answer painted after %d passes: %.1f ms (median of 10)"
