@@ -196,15 +196,27 @@ document.getElementById("screen").addEventListener("click", () => {
 });
 
 // ---- Start ------------------------------------------------------------------
-// The module is in the page as base64 text; compiled once, then the first
-// run shows the first prompt before any key is pressed.
-// The line is shut until then.
+// The module is in the page as base64 text. The page is painted first; then
+// the module is decoded, compiled away from the page's thread, and run once
+// to show the first prompt before any key is pressed, each step a task of its
+// own, so that none holds the page still for long. The line is shut until
+// then.
 (async () => {
-  const text = document.getElementById("program").textContent.trim();
-  program = await WebAssembly.compile(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+  program = await WebAssembly.compile(decodeBase64(document.getElementById("program").textContent));
   enqueueRun([], 0);
   await queue;
   line.disabled = false;
   document.body.dataset.ready = "true";
   line.focus();
 })().catch(showFailure);
+
+// The bytes of base64 `text` (line ends and blanks in it skipped): decoded by
+// the browser where it can, else from atob's one character per byte.
+function decodeBase64(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
