@@ -65,9 +65,21 @@ inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// skip_whitespace() once the buffered bytes are all whitespace: takes
+// whitespace across blocks.
+void skip_whitespace_across_blocks(ConsoleInput& input);
+
 // Takes every whitespace byte up to the next other byte or the end of the
-// input, waiting for further lines as needed.
-void skip_whitespace(ConsoleInput& input);
+// input, waiting for further lines as needed. Inline for the common case, a
+// few blanks or none before a buffered byte.
+inline void skip_whitespace(ConsoleInput& input) {
+  // Locals: a byte read may alias the fields, which would be reloaded for each.
+  const unsigned char* next = input.next;
+  const unsigned char* const end = input.end;
+  while (next != end && is_space(*next)) ++next;
+  input.next = next;
+  if (next == end) skip_whitespace_across_blocks(input);
+}
 
 // Takes every byte through the next line feed, or to the end of the input.
 void drop_line(ConsoleInput& input);
