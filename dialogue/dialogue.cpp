@@ -1,5 +1,6 @@
 #include "dialogue/dialogue.h"
 
+#include "formatted_io/console_output.h"
 #include "formatted_io/scan_fields.h"
 #include "dialogue/texts.h"
 #include "trade/trade.h"
@@ -20,9 +21,12 @@ int read_fields(ConsoleInput& input, std::string_view format, std::initializer_l
   return stored;
 }
 
+constexpr AmountFormat<3> kResultTexts = amount_format<3>(kResultFormat);
+static_assert(kResultTexts.whole);
+
 void put_result(ConsoleOutput& output, const TradeResult& result) {
   const double amounts[] = {result.buy_cost, result.sell_proceeds, result.profit};
-  put_amounts(output, kResultFormat, amounts, 3);
+  put_amounts(output, kResultTexts, amounts);
 }
 
 }  // namespace
