@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "numbers/format_amount.h"
 
@@ -81,10 +82,10 @@ consteval AmountFormat<N> amount_format(std::string_view format) {
 // the directives, and each text copied as put_text() copies it.
 template <std::size_t N>
 void put_amounts(ConsoleOutput& output, const AmountFormat<N>& format, const double (&amounts)[N]) {
-  for (std::size_t i = 0; i < N; ++i) {
-    put_text(output, format.texts[i]);
-    put_amount(output, amounts[i]);
-  }
+  // Unrolled, so that each text's size is a constant where it is copied.
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((put_text(output, format.texts[I]), put_amount(output, amounts[I])), ...);
+  }(std::make_index_sequence<N>());
   put_text(output, format.texts[N]);
 }
 

@@ -141,8 +141,9 @@ bool scan_quick_int(ConsoleInput& input, std::int32_t& value) {
   return true;
 }
 
-// The general "%f": any number of digits, exponents, numbers across blocks.
-ScanStatus scan_general_float(ConsoleInput& input, float& value) {
+// The general "%f": any number of digits, exponents, numbers across blocks;
+// out of line for the same reason as scan_general_int().
+[[gnu::noinline]] ScanStatus scan_general_float(ConsoleInput& input, float& value) {
   const std::uint64_t item_start = stream_offset(input);
   DecimalDigits decimal;
   decimal.negative = take_sign(input);
@@ -169,11 +170,9 @@ ScanStatus scan_general_float(ConsoleInput& input, float& value) {
   return ScanStatus::stored;
 }
 
-}  // namespace
-
-ScanStatus scan_int(ConsoleInput& input, std::int32_t& value) {
-  skip_whitespace(input);
-  if (scan_quick_int(input, value)) return ScanStatus::stored;
+// The general "%d": any number of digits, numbers across blocks. Kept out of
+// scan_int() so that the quick read does not pay for its registers.
+[[gnu::noinline]] ScanStatus scan_general_int(ConsoleInput& input, std::int32_t& value) {
   const std::uint64_t item_start = stream_offset(input);
   const bool negative = take_sign(input);
   int c = peek_byte(input);
@@ -188,6 +187,14 @@ ScanStatus scan_int(ConsoleInput& input, std::int32_t& value) {
   }
   value = negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
   return ScanStatus::stored;
+}
+
+}  // namespace
+
+ScanStatus scan_int(ConsoleInput& input, std::int32_t& value) {
+  skip_whitespace(input);
+  if (scan_quick_int(input, value)) return ScanStatus::stored;
+  return scan_general_int(input, value);
 }
 
 ScanStatus scan_float(ConsoleInput& input, float& value) {

@@ -137,35 +137,43 @@ inline constexpr std::array<PowerOfFive, kMaxQuickFractionDigits + 1> kQuickPowe
 }();
 static_assert(kQuickPowersOfFive[kMaxQuickFractionDigits].bits == 38);
 
+// The float bits nearest to (q + f) × 2^exponent for q >= 2^25, f = 0
+// without `sticky` and strictly between 0 and 1 with it, when the value is a
+// normal float: round_to_float_bits() without its range cases. At least two
+// bits of q are dropped, so the sticky fraction lies strictly below the
+// lowest of them and only breaks ties.
+constexpr std::uint32_t round_wide_normal(std::uint64_t q, int exponent, bool sticky) {
+  const int dropped_bits = static_cast<int>(std::bit_width(q)) - 24;
+  const std::uint64_t kept = q >> dropped_bits;
+  const std::uint64_t dropped = q & ((std::uint64_t{1} << dropped_bits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (dropped_bits - 1);
+  const bool up = dropped > half || (dropped == half && (sticky || (kept & 1) != 0));
+  return float_bits(exponent + dropped_bits, kept + (up ? 1 : 0));
+}
+
 // n / 10^k (n > 0, k <= kMaxQuickFractionDigits) = n / 5^k × 2^-k. Shifting
 // n up by s bits gives N = n × 2^s with at least 26 + bits(5^k) bits, so the
 // quotient q = N / 5^k is at least 2^25, and
 //   value = (q + r / 5^k) × 2^-(s + k),  r = N mod 5^k < 5^k,
-// with r / 5^k strictly between 0 and 1 exactly when r != 0. A float of q's
-// size drops at least two bits of q (q >= 2^25, and the value, between 10^-16
-// and 2^64, is a normal float), so the remainder is exactly the sticky flag
-// one rounding of q needs: the result is the correctly rounded value, with
-// no floating-point operation to round twice. N needs at most
-// 26 + 38 = 64 bits; when it fits 32 bits (prices with two decimals do),
-// a 32-bit division does, which 32-bit targets have in hardware.
+// with r / 5^k strictly between 0 and 1 exactly when r != 0. The value,
+// between 10^-16 and 2^64, is a normal float, and a float of q's size drops
+// at least two bits of q, so the remainder is exactly the sticky flag one
+// rounding of q needs: the result is the correctly rounded value, with no
+// floating-point operation to round twice. N needs at most 26 + 38 = 64
+// bits; when it fits 32 bits (prices with two decimals do), a 32-bit
+// division does, which 32-bit targets have in hardware.
 std::uint32_t quick_bits(std::uint64_t n, int k) {
-  if (k == 0) return round_to_float_bits(n, 0, false);
   const PowerOfFive five = kQuickPowersOfFive[static_cast<unsigned>(k)];
   const int wanted = 26 + five.bits - static_cast<int>(std::bit_width(n));
   const int shift = wanted > 0 ? wanted : 0;
   const std::uint64_t scaled = n << shift;
-  std::uint64_t quotient = 0;
-  bool remainder = false;
+  if (k == 0) return round_wide_normal(scaled, -shift, false);
   if (scaled <= UINT32_MAX) {
     const auto narrow = static_cast<std::uint32_t>(scaled);
     const auto divisor = static_cast<std::uint32_t>(five.value);
-    quotient = narrow / divisor;
-    remainder = narrow % divisor != 0;
-  } else {
-    quotient = scaled / five.value;
-    remainder = scaled % five.value != 0;
+    return round_wide_normal(narrow / divisor, -shift - k, narrow % divisor != 0);
   }
-  return round_to_float_bits(quotient, -shift - k, remainder);
+  return round_wide_normal(scaled / five.value, -shift - k, scaled % five.value != 0);
 }
 
 std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
