@@ -26,16 +26,19 @@ ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& field) 
 int scan_fields(ConsoleInput& input, std::string_view format, std::initializer_list<FieldRef> fields) {
   int stored = 0;
   const FieldRef* field = fields.begin();
-  for (std::size_t i = 0; i < format.size(); ++i) {
+  const char* directive = format.data();
+  const char* const format_end = directive + format.size();
+  while (directive != format_end) {
+    const char c = *directive++;
     ScanStatus status = ScanStatus::stored;
-    if (is_space(static_cast<unsigned char>(format[i]))) {
-      skip_whitespace(input);
-    } else if (format[i] == '%' && i + 1 < format.size()) {
+    if (c == '%' && directive != format_end) {
       if (field == fields.end()) return stored;
-      status = convert(input, format[++i], *field++);
+      status = convert(input, *directive++, *field++);
       if (status == ScanStatus::stored) ++stored;
+    } else if (is_space(static_cast<unsigned char>(c))) {
+      skip_whitespace(input);
     } else {
-      status = match_byte(input, format[i]);
+      status = match_byte(input, c);
     }
     if (status == ScanStatus::failed) return stored;
     if (status == ScanStatus::ended) return stored == 0 ? kEndOfInput : stored;
