@@ -9,6 +9,7 @@
 // at its end: peek_byte() returns kNoByte and the source is not asked again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,7 +62,15 @@ inline std::uint64_t stream_offset(const ConsoleInput& input) {
 
 // Whitespace of the "C" locale: tab, line feed, vertical tab, form feed,
 // carriage return and blank.
-inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// is_space() for each byte value, so that skipping whitespace costs one
+// lookup a byte.
+inline constexpr std::array<bool, 256> kSpaceBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = is_space(c);
+  return table;
+}();
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -76,7 +85,7 @@ inline void skip_whitespace(ConsoleInput& input) {
   // Locals: a byte read may alias the fields, which would be reloaded for each.
   const unsigned char* next = input.next;
   const unsigned char* const end = input.end;
-  while (next != end && is_space(*next)) ++next;
+  while (next != end && kSpaceBytes[*next]) ++next;
   input.next = next;
   if (next == end) skip_whitespace_across_blocks(input);
 }

@@ -167,7 +167,11 @@ std::uint32_t quick_bits(std::uint64_t n, int k) {
   const int wanted = 26 + five.bits - static_cast<int>(std::bit_width(n));
   const int shift = wanted > 0 ? wanted : 0;
   const std::uint64_t scaled = n << shift;
-  if (k == 0) return round_wide_normal(scaled, -shift, false);
+  if (k == 0) {
+    // A whole number of at most 24 bits is a float as it is.
+    if (n >> 24 == 0) return float_bits(3 - shift, scaled >> 3);
+    return round_wide_normal(scaled, -shift, false);
+  }
   if (scaled <= UINT32_MAX) {
     const auto narrow = static_cast<std::uint32_t>(scaled);
     const auto divisor = static_cast<std::uint32_t>(five.value);
