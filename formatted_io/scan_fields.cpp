@@ -21,29 +21,59 @@ ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& field) 
   return ScanStatus::failed;
 }
 
+// One read in progress: the fields still to fill and how many were stored.
+struct FieldCursor {
+  const FieldRef* next;
+  const FieldRef* end;
+  int stored;
+};
+
+// Applies one directive. Returns true to go on with the next, or false with
+// `result` set to scan_fields()'s answer.
+bool apply(ConsoleInput& input, ScanDirective directive, FieldCursor& fields, int& result) {
+  ScanStatus status = ScanStatus::stored;
+  switch (directive.kind) {
+    case ScanDirective::Kind::conversion:
+      if (fields.next == fields.end) {
+        result = fields.stored;
+        return false;
+      }
+      status = convert(input, directive.byte, *fields.next++);
+      if (status == ScanStatus::stored) ++fields.stored;
+      break;
+    case ScanDirective::Kind::whitespace:
+      skip_whitespace(input);
+      return true;
+    case ScanDirective::Kind::byte:
+      status = match_byte(input, directive.byte);
+      break;
+  }
+  if (status == ScanStatus::stored) return true;
+  result = status == ScanStatus::ended && fields.stored == 0 ? kEndOfInput : fields.stored;
+  return false;
+}
+
 }  // namespace
 
 int scan_fields(ConsoleInput& input, std::string_view format, std::initializer_list<FieldRef> fields) {
-  int stored = 0;
-  const FieldRef* field = fields.begin();
-  const char* directive = format.data();
-  const char* const format_end = directive + format.size();
-  while (directive != format_end) {
-    const char c = *directive++;
-    ScanStatus status = ScanStatus::stored;
-    if (c == '%' && directive != format_end) {
-      if (field == fields.end()) return stored;
-      status = convert(input, *directive++, *field++);
-      if (status == ScanStatus::stored) ++stored;
-    } else if (is_space(static_cast<unsigned char>(c))) {
-      skip_whitespace(input);
-    } else {
-      status = match_byte(input, c);
-    }
-    if (status == ScanStatus::failed) return stored;
-    if (status == ScanStatus::ended) return stored == 0 ? kEndOfInput : stored;
+  FieldCursor cursor{fields.begin(), fields.end(), 0};
+  int result = 0;
+  while (!format.empty()) {
+    std::size_t length = 0;
+    if (!apply(input, first_directive(format, length), cursor, result)) return result;
+    format.remove_prefix(length);
   }
-  return stored;
+  return cursor.stored;
+}
+
+int scan_fields(ConsoleInput& input, const ScanDirective* directives, std::size_t count,
+                std::initializer_list<FieldRef> fields) {
+  FieldCursor cursor{fields.begin(), fields.end(), 0};
+  int result = 0;
+  for (const ScanDirective* end = directives + count; directives != end; ++directives) {
+    if (!apply(input, *directives, cursor, result)) return result;
+  }
+  return cursor.stored;
 }
 
 }  // namespace tradecalc

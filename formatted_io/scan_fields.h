@@ -2,6 +2,8 @@
 // directives, applied to a ConsoleInput as the C library's scanf applies it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -21,6 +23,51 @@ struct FieldRef {
   float* float_field = nullptr;
 };
 
+// One directive of a format: a whitespace byte (which takes any run of
+// whitespace in the input), an ordinary byte, or a conversion ("%" and the
+// byte after it, which is `byte`).
+struct ScanDirective {
+  enum class Kind : unsigned char { whitespace, byte, conversion };
+  Kind kind;
+  char byte;
+};
+
+// The directive at the start of `format` (not empty), and how many of its
+// bytes it takes: "%" followed by a byte is a conversion, a "%" at the end
+// an ordinary byte.
+constexpr ScanDirective first_directive(std::string_view format, std::size_t& length) {
+  const char c = format[0];
+  length = 1;
+  if (c == '%' && format.size() > 1) {
+    length = 2;
+    return {ScanDirective::Kind::conversion, format[1]};
+  }
+  if (is_space(static_cast<unsigned char>(c))) return {ScanDirective::Kind::whitespace, c};
+  return {ScanDirective::Kind::byte, c};
+}
+
+// A format cut into its directives ahead of time: scan_format<N>() builds it
+// at compile time from a format of N directives (`whole` is false when the
+// format has another number).
+template <std::size_t N>
+struct ScanFormat {
+  std::array<ScanDirective, N> directives;
+  bool whole;
+};
+
+template <std::size_t N>
+consteval ScanFormat<N> scan_format(std::string_view format) {
+  ScanFormat<N> cut{{}, true};
+  for (std::size_t i = 0; i < N; ++i) {
+    if (format.empty()) return {{}, false};
+    std::size_t length = 0;
+    cut.directives[i] = first_directive(format, length);
+    format.remove_prefix(length);
+  }
+  cut.whole = format.empty();
+  return cut;
+}
+
 // Reads as `format` directs and stores each converted field into the next of
 // `fields`, in order; the first directive that fails ends the read, and the
 // fields after it keep their values. Whitespace in the format takes any
@@ -31,5 +78,15 @@ struct FieldRef {
 // begun (a sign, a "."), the end of the input there fails it like any other
 // byte that cannot go on: that is a matching failure, and the count stands.
 int scan_fields(ConsoleInput& input, std::string_view format, std::initializer_list<FieldRef> fields);
+
+// The same read for a format cut ahead by scan_format(): the directives
+// `directives[0, count)`, without looking at the format's bytes again.
+int scan_fields(ConsoleInput& input, const ScanDirective* directives, std::size_t count,
+                std::initializer_list<FieldRef> fields);
+
+template <std::size_t N>
+int scan_fields(ConsoleInput& input, const ScanFormat<N>& format, std::initializer_list<FieldRef> fields) {
+  return scan_fields(input, format.directives.data(), N, fields);
+}
 
 }  // namespace tradecalc
