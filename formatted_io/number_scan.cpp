@@ -67,83 +67,9 @@ bool take_digits(ConsoleInput& input, DecimalDigits& decimal, bool after_point) 
   return any;
 }
 
-// The number most reads meet: an optional sign, up to kQuickDigits digits
-// with an optional "." among them and at most kMaxQuickFractionDigits after
-// it, and no exponent, all within the buffered bytes and followed there by
-// a byte that cannot continue it. Such a number is read straight from the
-// buffer in one pass, its digits gathered into an integer as they come, and
-// converted by quick_decimal_to_float(), which rounds it exactly as the
-// general path does. Anything else (more digits, an exponent letter, a
-// number running to the end of the buffered bytes, which the next block may
-// go on) returns false having taken nothing, for the general path to read:
-// at most kQuickDigits + 3 bytes are looked at here, whatever follows.
-constexpr std::ptrdiff_t kQuickDigits = 19;  // 10^19 - 1 < 2^64
+}  // namespace
 
-// Gathers the digits from `c` up to `limit` into `significand`; returns
-// where they stop.
-const unsigned char* gather_digits(const unsigned char* c, const unsigned char* limit, std::uint64_t& significand) {
-  for (; c != limit; ++c) {
-    const auto digit = static_cast<unsigned char>(*c - '0');
-    if (digit > 9) break;
-    significand = significand * 10 + digit;
-  }
-  return c;
-}
-
-// `c` moved on by at most `count` bytes, not past `end`.
-const unsigned char* at_most(const unsigned char* c, std::ptrdiff_t count, const unsigned char* end) {
-  return end - c > count ? c + count : end;
-}
-
-bool scan_quick_float(ConsoleInput& input, float& value) {
-  const unsigned char* c = input.next;
-  const unsigned char* const end = input.end;
-  if (c == end) return false;
-  const bool negative = *c == '-';
-  if (*c == '+' || *c == '-') ++c;
-  std::uint64_t significand = 0;
-  const unsigned char* const integer_start = c;
-  c = gather_digits(c, at_most(c, kQuickDigits, end), significand);
-  const std::ptrdiff_t integer_digits = c - integer_start;
-  std::ptrdiff_t fraction_digits = 0;
-  if (c != end && *c == '.') {
-    const unsigned char* const fraction_start = ++c;
-    c = gather_digits(c, at_most(c, kQuickDigits - integer_digits, end), significand);
-    fraction_digits = c - fraction_start;
-  }
-  // The byte after the number must be buffered, and end it.
-  if (c == end || is_digit(*c) || *c == 'e' || *c == 'E') return false;
-  if (integer_digits + fraction_digits == 0 || fraction_digits > kMaxQuickFractionDigits) return false;
-  input.next = c;
-  value = quick_decimal_to_float(negative, significand, static_cast<int>(fraction_digits));
-  return true;
-}
-
-// "%d" read straight from the buffer, as scan_quick_float() reads "%f": an
-// optional sign and one to nine digits (below 10^9, within any limit),
-// followed by a buffered byte that is not a digit. Otherwise false, having
-// taken nothing.
-constexpr std::ptrdiff_t kQuickIntDigits = 9;
-
-bool scan_quick_int(ConsoleInput& input, std::int32_t& value) {
-  const unsigned char* c = input.next;
-  const unsigned char* const end = input.end;
-  if (c == end) return false;
-  const bool negative = *c == '-';
-  if (*c == '+' || *c == '-') ++c;
-  std::uint64_t magnitude = 0;
-  const unsigned char* const digits_start = c;
-  c = gather_digits(c, at_most(c, kQuickIntDigits, end), magnitude);
-  if (c == digits_start || c == end || is_digit(*c)) return false;
-  input.next = c;
-  const auto small = static_cast<std::int32_t>(magnitude);
-  value = negative ? -small : small;
-  return true;
-}
-
-// The general "%f": any number of digits, exponents, numbers across blocks;
-// out of line for the same reason as scan_general_int().
-[[gnu::noinline]] ScanStatus scan_general_float(ConsoleInput& input, float& value) {
+ScanStatus scan_general_float(ConsoleInput& input, float& value) {
   const std::uint64_t item_start = stream_offset(input);
   DecimalDigits decimal;
   decimal.negative = take_sign(input);
@@ -170,9 +96,7 @@ bool scan_quick_int(ConsoleInput& input, std::int32_t& value) {
   return ScanStatus::stored;
 }
 
-// The general "%d": any number of digits, numbers across blocks. Kept out of
-// scan_int() so that the quick read does not pay for its registers.
-[[gnu::noinline]] ScanStatus scan_general_int(ConsoleInput& input, std::int32_t& value) {
+ScanStatus scan_general_int(ConsoleInput& input, std::int32_t& value) {
   const std::uint64_t item_start = stream_offset(input);
   const bool negative = take_sign(input);
   int c = peek_byte(input);
@@ -187,20 +111,6 @@ bool scan_quick_int(ConsoleInput& input, std::int32_t& value) {
   }
   value = negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
   return ScanStatus::stored;
-}
-
-}  // namespace
-
-ScanStatus scan_int(ConsoleInput& input, std::int32_t& value) {
-  skip_whitespace(input);
-  if (scan_quick_int(input, value)) return ScanStatus::stored;
-  return scan_general_int(input, value);
-}
-
-ScanStatus scan_float(ConsoleInput& input, float& value) {
-  skip_whitespace(input);
-  if (scan_quick_float(input, value)) return ScanStatus::stored;
-  return scan_general_float(input, value);
 }
 
 }  // namespace tradecalc

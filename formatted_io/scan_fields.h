@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "formatted_io/console_input.h"
+#include "formatted_io/number_scan.h"
 
 namespace tradecalc {
 
@@ -79,14 +81,67 @@ consteval ScanFormat<N> scan_format(std::string_view format) {
 // byte that cannot go on: that is a matching failure, and the count stands.
 int scan_fields(ConsoleInput& input, std::string_view format, std::initializer_list<FieldRef> fields);
 
-// The same read for a format cut ahead by scan_format(): the directives
-// `directives[0, count)`, without looking at the format's bytes again.
-int scan_fields(ConsoleInput& input, const ScanDirective* directives, std::size_t count,
-                std::initializer_list<FieldRef> fields);
+// One read in progress: the fields still to fill and how many were stored.
+struct FieldCursor {
+  const FieldRef* next;
+  const FieldRef* end;
+  int stored;
+};
 
+// An ordinary byte of the format: it must come next.
+inline ScanStatus match_byte(ConsoleInput& input, char expected) {
+  const int c = peek_byte(input);
+  if (c == kNoByte) return ScanStatus::ended;
+  if (c != static_cast<unsigned char>(expected)) return ScanStatus::failed;
+  take_byte(input);
+  return ScanStatus::stored;
+}
+
+inline ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& field) {
+  if (conversion == 'd' && field.int_field) return scan_int(input, *field.int_field);
+  if (conversion == 'f' && field.float_field) return scan_float(input, *field.float_field);
+  // A format that does not fit its fields is a defect of the caller; the
+  // read stops there rather than store into the wrong type.
+  return ScanStatus::failed;
+}
+
+// Applies one directive of scan_fields(). Returns true to go on with the
+// next, or false with `result` set to scan_fields()'s answer. Inline, so
+// that a directive known where it is applied leaves only its own case.
+inline bool apply_directive(ConsoleInput& input, ScanDirective directive, FieldCursor& fields, int& result) {
+  ScanStatus status = ScanStatus::stored;
+  switch (directive.kind) {
+    case ScanDirective::Kind::conversion:
+      if (fields.next == fields.end) {
+        result = fields.stored;
+        return false;
+      }
+      status = convert(input, directive.byte, *fields.next++);
+      if (status == ScanStatus::stored) ++fields.stored;
+      break;
+    case ScanDirective::Kind::whitespace:
+      skip_whitespace(input);
+      return true;
+    case ScanDirective::Kind::byte:
+      status = match_byte(input, directive.byte);
+      break;
+  }
+  if (status == ScanStatus::stored) return true;
+  result = status == ScanStatus::ended && fields.stored == 0 ? kEndOfInput : fields.stored;
+  return false;
+}
+
+// The same read for a format cut ahead by scan_format(), without looking at
+// the format's bytes again: the directives are applied one after another in
+// straight-line code, so that each is known where it is applied.
 template <std::size_t N>
 int scan_fields(ConsoleInput& input, const ScanFormat<N>& format, std::initializer_list<FieldRef> fields) {
-  return scan_fields(input, format.directives.data(), N, fields);
+  FieldCursor cursor{fields.begin(), fields.end(), 0};
+  int result = 0;
+  const bool finished = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (apply_directive(input, format.directives[I], cursor, result) && ...);
+  }(std::make_index_sequence<N>());
+  return finished ? cursor.stored : result;
 }
 
 }  // namespace tradecalc

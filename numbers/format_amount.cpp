@@ -110,7 +110,7 @@ static_assert([] {
 // digits (no leading zeros), "." and six decimals, and returns the length.
 // The text is built at a fixed place in a scratch array and copied with one
 // fixed-size copy: up to 16 chars are written, at most 15 of them used.
-std::size_t write_short_amount(std::uint32_t integer, std::uint32_t micros, char* text) {
+inline std::size_t write_short_amount(std::uint32_t integer, std::uint32_t micros, char* text) {
   // Eight integer digits with leading zeros, the point, six decimals.
   char scratch[24] = {};
   const std::uint32_t integer_high = integer / 10000;
@@ -132,8 +132,30 @@ std::size_t write_literal(const char* literal, std::size_t length, char* text) {
 
 }  // namespace
 
+// The amounts a trade mostly has: 2^8 <= |amount| < 2^52, so that the
+// fraction has 1 to kMaxNarrowFractionBits bits, and an integer part below
+// 10^8 - 1, which rounding cannot carry to 10^8. The same arithmetic as
+// format_amount()'s general path, without its cases.
+constexpr unsigned kQuickBiasedLow = kExponentOffset - kMaxNarrowFractionBits;
+constexpr unsigned kQuickBiasedHigh = kExponentOffset - 1;
+
 std::size_t format_amount(double amount, char* text) {
   const auto bits = std::bit_cast<std::uint64_t>(amount);
+  const auto quick_biased = static_cast<unsigned>((bits >> kStoredBits) & kBiasedExponentMax);
+  if (quick_biased - kQuickBiasedLow <= kQuickBiasedHigh - kQuickBiasedLow) {
+    const unsigned fraction_bits = kExponentOffset - quick_biased;
+    const std::uint64_t significand = (bits & (kImplicitBit - 1)) | kImplicitBit;
+    const std::uint64_t integer = significand >> fraction_bits;
+    if (integer < kShortIntegerLimit - 1) {
+      const std::uint32_t micros =
+          round_micros(significand & ((std::uint64_t{1} << fraction_bits) - 1), fraction_bits);
+      const bool carry = micros == kDecimalScale;
+      // The sign is written either way; without one the digits cover it.
+      text[0] = '-';
+      const std::size_t sign = bits >> 63;
+      return sign + write_short_amount(static_cast<std::uint32_t>(integer + carry), carry ? 0 : micros, text + sign);
+    }
+  }
   const bool negative = (bits >> 63) != 0;
   const auto biased = static_cast<unsigned>((bits >> kStoredBits) & kBiasedExponentMax);
   const std::uint64_t stored = bits & (kImplicitBit - 1);
