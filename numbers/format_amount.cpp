@@ -152,7 +152,7 @@ std::size_t format_amount(double amount, char* text) {
       const bool carry = micros == kDecimalScale;
       // The sign is written either way; without one the digits cover it.
       text[0] = '-';
-      const std::size_t sign = bits >> 63;
+      const std::size_t sign = (bits >> 63) != 0 ? 1 : 0;
       return sign + write_short_amount(static_cast<std::uint32_t>(integer + carry), carry ? 0 : micros, text + sign);
     }
   }
