@@ -85,6 +85,7 @@ inline void skip_whitespace(ConsoleInput& input) {
   // Locals: a byte read may alias the fields, which would be reloaded for each.
   const unsigned char* next = input.next;
   const unsigned char* const end = input.end;
+  if (next != end && !kSpaceBytes[*next]) return;  // most often nothing to skip
   while (next != end && kSpaceBytes[*next]) ++next;
   input.next = next;
   if (next == end) skip_whitespace_across_blocks(input);

@@ -62,31 +62,46 @@ template <std::size_t N>
 struct AmountFormat {
   std::array<std::string_view, N + 1> texts;
   bool whole;
+  std::size_t most_chars;  // the texts and N amounts of kMaxAmountChars
 };
 
 template <std::size_t N>
 consteval AmountFormat<N> amount_format(std::string_view format) {
-  AmountFormat<N> cut{{}, true};
+  AmountFormat<N> cut{{}, true, N * kMaxAmountChars};
   for (std::size_t i = 0; i < N; ++i) {
     const std::size_t directive = format.find("%f");
-    if (directive == std::string_view::npos) return {{}, false};
+    if (directive == std::string_view::npos) return {{}, false, 0};
     cut.texts[i] = format.substr(0, directive);
     format.remove_prefix(directive + 2);
   }
   cut.texts[N] = format;
   cut.whole = format.find("%f") == std::string_view::npos;
+  for (const std::string_view text : cut.texts) cut.most_chars += text.size();
   return cut;
 }
 
-// put_amounts() for a format cut ahead: the same bytes, without looking for
-// the directives, and each text copied as put_text() copies it.
+// put_amounts() for a format cut ahead: the same bytes and the same flushes,
+// without looking for the directives.
 template <std::size_t N>
 void put_amounts(ConsoleOutput& output, const AmountFormat<N>& format, const double (&amounts)[N]) {
+  if (output.capacity - output.used < format.most_chars) {
+    // Near the end of the buffer: text by text, each flushing where it must.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((put_text(output, format.texts[I]), put_amount(output, amounts[I])), ...);
+    }(std::make_index_sequence<N>());
+    put_text(output, format.texts[N]);
+    return;
+  }
+  // Room for all of it, so no piece would flush: no check per piece.
   // Unrolled, so that each text's size is a constant where it is copied.
+  unsigned char* out = output.buffer + output.used;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((put_text(output, format.texts[I]), put_amount(output, amounts[I])), ...);
+    ((std::memcpy(out, format.texts[I].data(), format.texts[I].size()), out += format.texts[I].size(),
+      out += format_amount(amounts[I], reinterpret_cast<char*>(out))),
+     ...);
   }(std::make_index_sequence<N>());
-  put_text(output, format.texts[N]);
+  std::memcpy(out, format.texts[N].data(), format.texts[N].size());
+  output.used = static_cast<std::size_t>(out + format.texts[N].size() - output.buffer);
 }
 
 }  // namespace tradecalc
