@@ -49,7 +49,8 @@ int run_dialogue(ConsoleInput& input, ConsoleOutput& output) {
     if (read_fields(input, kMarketDirectives, {&market}) == kEndOfInput) break;
     if (market != kShanghai && market != kShenzhen) continue;
     put_text(output, kUsageBanner);
-    if (read_fields(input, kTradeDirectives, {&trade.buy_price, &trade.sell_price, &trade.shares}) == kEndOfInput) break;
+    const int stored = read_fields(input, kTradeDirectives, {&trade.buy_price, &trade.sell_price, &trade.shares});
+    if (stored == kEndOfInput) break;
     put_result(output, compute_trade(market, trade));
   }
   flush_output(output);

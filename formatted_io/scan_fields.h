@@ -109,7 +109,8 @@ inline ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& 
 // next, or false with `result` set to scan_fields()'s answer. Always
 // inline, so that a directive known where it is applied leaves only its own
 // case (compilers that do not know the attribute ignore it).
-[[gnu::always_inline]] inline bool apply_directive(ConsoleInput& input, ScanDirective directive, FieldCursor& fields, int& result) {
+[[gnu::always_inline]] inline bool apply_directive(ConsoleInput& input, ScanDirective directive, FieldCursor& fields,
+                                                   int& result) {
   ScanStatus status = ScanStatus::stored;
   switch (directive.kind) {
     case ScanDirective::Kind::conversion:
