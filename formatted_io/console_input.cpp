@@ -24,7 +24,7 @@ bool refill(ConsoleInput& input) {
   return true;
 }
 
-void skip_whitespace(ConsoleInput& input) {
+void skip_whitespace_across_blocks(ConsoleInput& input) {
   for (;;) {
     if (input.next == input.end && !refill(input)) return;
     while (input.next != input.end && is_space(*input.next)) ++input.next;

@@ -9,6 +9,7 @@
 // at its end: peek_byte() returns kNoByte and the source is not asked again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,13 +62,34 @@ inline std::uint64_t stream_offset(const ConsoleInput& input) {
 
 // Whitespace of the "C" locale: tab, line feed, vertical tab, form feed,
 // carriage return and blank.
-inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// is_space() for each byte value, so that skipping whitespace costs one
+// lookup a byte.
+inline constexpr std::array<bool, 256> kSpaceBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = is_space(c);
+  return table;
+}();
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// skip_whitespace() once the buffered bytes are all whitespace: takes
+// whitespace across blocks.
+void skip_whitespace_across_blocks(ConsoleInput& input);
+
 // Takes every whitespace byte up to the next other byte or the end of the
-// input, waiting for further lines as needed.
-void skip_whitespace(ConsoleInput& input);
+// input, waiting for further lines as needed. Inline for the common case, a
+// few blanks or none before a buffered byte.
+inline void skip_whitespace(ConsoleInput& input) {
+  // Locals: a byte read may alias the fields, which would be reloaded for each.
+  const unsigned char* next = input.next;
+  const unsigned char* const end = input.end;
+  if (next != end && !kSpaceBytes[*next]) return;  // most often nothing to skip
+  while (next != end && kSpaceBytes[*next]) ++next;
+  input.next = next;
+  if (next == end) skip_whitespace_across_blocks(input);
+}
 
 // Takes every byte through the next line feed, or to the end of the input.
 void drop_line(ConsoleInput& input);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "numbers/format_amount.h"
 
 namespace tradecalc {
 
@@ -17,7 +16,7 @@ void flush_output(ConsoleOutput& output) {
   output.used = 0;
 }
 
-void put_text(ConsoleOutput& output, std::string_view text) {
+void put_text_in_parts(ConsoleOutput& output, std::string_view text) {
   while (!text.empty()) {
     if (output.used == output.capacity) flush_output(output);
     const std::size_t part = std::min(text.size(), output.capacity - output.used);
@@ -32,8 +31,7 @@ void put_amounts(ConsoleOutput& output, std::string_view format, const double* a
     const std::size_t directive = format.find("%f");
     if (directive == std::string_view::npos) break;
     put_text(output, format.substr(0, directive));
-    if (output.capacity - output.used < kMaxAmountChars) flush_output(output);
-    output.used += format_amount(amounts[written], reinterpret_cast<char*>(output.buffer + output.used));
+    put_amount(output, amounts[written]);
     format.remove_prefix(directive + 2);
   }
   put_text(output, format);

@@ -69,26 +69,7 @@ bool take_digits(ConsoleInput& input, DecimalDigits& decimal, bool after_point) 
 
 }  // namespace
 
-ScanStatus scan_int(ConsoleInput& input, std::int32_t& value) {
-  skip_whitespace(input);
-  const std::uint64_t item_start = stream_offset(input);
-  const bool negative = take_sign(input);
-  int c = peek_byte(input);
-  if (!is_digit(c)) return not_stored(input, c, item_start);
-  // The magnitude saturates at the limit of its sign: 2^31 for "-", else 2^31 - 1.
-  const std::uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-  std::uint32_t magnitude = 0;
-  for (; is_digit(c); c = peek_byte(input)) {
-    take_byte(input);
-    const auto digit = static_cast<std::uint32_t>(c - '0');
-    magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
-  }
-  value = negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
-  return ScanStatus::stored;
-}
-
-ScanStatus scan_float(ConsoleInput& input, float& value) {
-  skip_whitespace(input);
+ScanStatus scan_general_float(ConsoleInput& input, float& value) {
   const std::uint64_t item_start = stream_offset(input);
   DecimalDigits decimal;
   decimal.negative = take_sign(input);
@@ -112,6 +93,23 @@ ScanStatus scan_float(ConsoleInput& input, float& value) {
     decimal.exponent += negative_exponent ? -exponent : exponent;
   }
   value = decimal_to_float(decimal);
+  return ScanStatus::stored;
+}
+
+ScanStatus scan_general_int(ConsoleInput& input, std::int32_t& value) {
+  const std::uint64_t item_start = stream_offset(input);
+  const bool negative = take_sign(input);
+  int c = peek_byte(input);
+  if (!is_digit(c)) return not_stored(input, c, item_start);
+  // The magnitude saturates at the limit of its sign: 2^31 for "-", else 2^31 - 1.
+  const std::uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+  std::uint32_t magnitude = 0;
+  for (; is_digit(c); c = peek_byte(input)) {
+    take_byte(input);
+    const auto digit = static_cast<std::uint32_t>(c - '0');
+    magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+  }
+  value = negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
   return ScanStatus::stored;
 }
 

@@ -1,9 +1,11 @@
 // The two conversions of the reads, "%d" and "%f", over a ConsoleInput.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "formatted_io/console_input.h"
+#include "numbers/decimal_to_float.h"
 
 namespace tradecalc {
 
@@ -15,10 +17,96 @@ enum class ScanStatus {
   ended,   // the input ended before any byte of the item; nothing stored
 };
 
+// The conversions once the whitespace is skipped, for whatever the quick
+// reads below do not take: any number of digits, exponents, numbers across
+// blocks.
+ScanStatus scan_general_int(ConsoleInput& input, std::int32_t& value);
+ScanStatus scan_general_float(ConsoleInput& input, float& value);
+
+// The number most reads meet: an optional sign, up to kQuickDigits digits
+// with an optional "." among them and at most kMaxQuickFractionDigits after
+// it, and no exponent, all within the buffered bytes and followed there by
+// a byte that cannot continue it. Such a number is read straight from the
+// buffer in one pass, its digits gathered into an integer as they come, and
+// converted by quick_decimal_to_float(), which rounds it exactly as the
+// general path does. Anything else (more digits, an exponent letter, a
+// number running to the end of the buffered bytes, which the next block may
+// go on) returns false having taken nothing, for the general path to read:
+// at most kQuickDigits + 3 bytes are looked at here, whatever follows.
+inline constexpr std::ptrdiff_t kQuickDigits = 19;  // 10^19 - 1 < 2^64
+
+// Gathers the digits from `c` up to `limit` into `significand`; returns
+// where they stop.
+inline const unsigned char* gather_digits(const unsigned char* c, const unsigned char* limit,
+                                          std::uint64_t& significand) {
+  for (; c != limit; ++c) {
+    const auto digit = static_cast<unsigned char>(*c - '0');
+    if (digit > 9) break;
+    significand = significand * 10 + digit;
+  }
+  return c;
+}
+
+// `c` moved on by at most `count` bytes, not past `end`.
+inline const unsigned char* at_most(const unsigned char* c, std::ptrdiff_t count, const unsigned char* end) {
+  return end - c > count ? c + count : end;
+}
+
+inline bool scan_quick_float(ConsoleInput& input, float& value) {
+  const unsigned char* c = input.next;
+  const unsigned char* const end = input.end;
+  if (c == end) return false;
+  const bool negative = *c == '-';
+  if (*c == '+' || *c == '-') ++c;
+  std::uint64_t significand = 0;
+  const unsigned char* const integer_start = c;
+  c = gather_digits(c, at_most(c, kQuickDigits, end), significand);
+  const std::ptrdiff_t integer_digits = c - integer_start;
+  std::ptrdiff_t fraction_digits = 0;
+  if (c != end && *c == '.') {
+    const unsigned char* const fraction_start = ++c;
+    c = gather_digits(c, at_most(c, kQuickDigits - integer_digits, end), significand);
+    fraction_digits = c - fraction_start;
+  }
+  // The byte after the number must be buffered, and end it.
+  if (c == end || is_digit(*c) || *c == 'e' || *c == 'E') return false;
+  if (integer_digits + fraction_digits == 0 || fraction_digits > kMaxQuickFractionDigits) return false;
+  input.next = c;
+  value = quick_decimal_to_float(negative, significand, static_cast<int>(fraction_digits));
+  return true;
+}
+
+// "%d" read straight from the buffer, as scan_quick_float() reads "%f": an
+// optional sign and one to nine digits (below 10^9, within any limit),
+// followed by a buffered byte that is not a digit. Otherwise false, having
+// taken nothing.
+inline constexpr std::ptrdiff_t kQuickIntDigits = 9;
+
+inline bool scan_quick_int(ConsoleInput& input, std::int32_t& value) {
+  const unsigned char* c = input.next;
+  const unsigned char* const end = input.end;
+  if (c == end) return false;
+  const bool negative = *c == '-';
+  if (*c == '+' || *c == '-') ++c;
+  std::uint64_t magnitude = 0;
+  const unsigned char* const digits_start = c;
+  c = gather_digits(c, at_most(c, kQuickIntDigits, end), magnitude);
+  if (c == digits_start || c == end || is_digit(*c)) return false;
+  input.next = c;
+  const auto small = static_cast<std::int32_t>(magnitude);
+  value = negative ? -small : small;
+  return true;
+}
+
 // "%d": skips whitespace, takes an optional sign and the decimal digits after
 // it, and stores the value; beyond the 32-bit range it stores the nearest
 // limit. Without a digit nothing is stored (a sign stays taken).
-ScanStatus scan_int(ConsoleInput& input, std::int32_t& value);
+// Inline, with the quick read, so that the common number costs no call.
+inline ScanStatus scan_int(ConsoleInput& input, std::int32_t& value) {
+  skip_whitespace(input);
+  if (scan_quick_int(input, value)) return ScanStatus::stored;
+  return scan_general_int(input, value);
+}
 
 // "%f": skips whitespace, takes an optional sign, digits with an optional "."
 // and fraction, then, after at least one digit, an exponent ("e" or "E", an
@@ -27,6 +115,11 @@ ScanStatus scan_int(ConsoleInput& input, std::int32_t& value);
 // exponent letter without a digit after it fails as well, with what it took
 // staying taken. Hexadecimal, "inf" and "nan" are not numbers here.
 // Any number of digits is read in bounded memory.
-ScanStatus scan_float(ConsoleInput& input, float& value);
+// Inline for the same reason as scan_int().
+inline ScanStatus scan_float(ConsoleInput& input, float& value) {
+  skip_whitespace(input);
+  if (scan_quick_float(input, value)) return ScanStatus::stored;
+  return scan_general_float(input, value);
+}
 
 }  // namespace tradecalc

@@ -1,46 +1,16 @@
 #include "formatted_io/scan_fields.h"
 
-#include "formatted_io/number_scan.h"
-
 namespace tradecalc {
-namespace {
-
-ScanStatus match_byte(ConsoleInput& input, char expected) {
-  const int c = peek_byte(input);
-  if (c == kNoByte) return ScanStatus::ended;
-  if (c != static_cast<unsigned char>(expected)) return ScanStatus::failed;
-  take_byte(input);
-  return ScanStatus::stored;
-}
-
-ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& field) {
-  if (conversion == 'd' && field.int_field) return scan_int(input, *field.int_field);
-  if (conversion == 'f' && field.float_field) return scan_float(input, *field.float_field);
-  // A format that does not fit its fields is a defect of the caller; the
-  // read stops there rather than store into the wrong type.
-  return ScanStatus::failed;
-}
-
-}  // namespace
 
 int scan_fields(ConsoleInput& input, std::string_view format, std::initializer_list<FieldRef> fields) {
-  int stored = 0;
-  const FieldRef* field = fields.begin();
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    ScanStatus status = ScanStatus::stored;
-    if (is_space(static_cast<unsigned char>(format[i]))) {
-      skip_whitespace(input);
-    } else if (format[i] == '%' && i + 1 < format.size()) {
-      if (field == fields.end()) return stored;
-      status = convert(input, format[++i], *field++);
-      if (status == ScanStatus::stored) ++stored;
-    } else {
-      status = match_byte(input, format[i]);
-    }
-    if (status == ScanStatus::failed) return stored;
-    if (status == ScanStatus::ended) return stored == 0 ? kEndOfInput : stored;
+  FieldCursor cursor{fields.begin(), fields.end(), 0};
+  int result = 0;
+  while (!format.empty()) {
+    std::size_t length = 0;
+    if (!apply_directive(input, first_directive(format, length), cursor, result)) return result;
+    format.remove_prefix(length);
   }
-  return stored;
+  return cursor.stored;
 }
 
 }  // namespace tradecalc

@@ -2,11 +2,15 @@
 // directives, applied to a ConsoleInput as the C library's scanf applies it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "formatted_io/console_input.h"
+#include "formatted_io/number_scan.h"
 
 namespace tradecalc {
 
@@ -21,6 +25,51 @@ struct FieldRef {
   float* float_field = nullptr;
 };
 
+// One directive of a format: a whitespace byte (which takes any run of
+// whitespace in the input), an ordinary byte, or a conversion ("%" and the
+// byte after it, which is `byte`).
+struct ScanDirective {
+  enum class Kind : unsigned char { whitespace, byte, conversion };
+  Kind kind;
+  char byte;
+};
+
+// The directive at the start of `format` (not empty), and how many of its
+// bytes it takes: "%" followed by a byte is a conversion, a "%" at the end
+// an ordinary byte.
+constexpr ScanDirective first_directive(std::string_view format, std::size_t& length) {
+  const char c = format[0];
+  length = 1;
+  if (c == '%' && format.size() > 1) {
+    length = 2;
+    return {ScanDirective::Kind::conversion, format[1]};
+  }
+  if (is_space(static_cast<unsigned char>(c))) return {ScanDirective::Kind::whitespace, c};
+  return {ScanDirective::Kind::byte, c};
+}
+
+// A format cut into its directives ahead of time: scan_format<N>() builds it
+// at compile time from a format of N directives (`whole` is false when the
+// format has another number).
+template <std::size_t N>
+struct ScanFormat {
+  std::array<ScanDirective, N> directives;
+  bool whole;
+};
+
+template <std::size_t N>
+consteval ScanFormat<N> scan_format(std::string_view format) {
+  ScanFormat<N> cut{{}, true};
+  for (std::size_t i = 0; i < N; ++i) {
+    if (format.empty()) return {{}, false};
+    std::size_t length = 0;
+    cut.directives[i] = first_directive(format, length);
+    format.remove_prefix(length);
+  }
+  cut.whole = format.empty();
+  return cut;
+}
+
 // Reads as `format` directs and stores each converted field into the next of
 // `fields`, in order; the first directive that fails ends the read, and the
 // fields after it keep their values. Whitespace in the format takes any
@@ -31,5 +80,70 @@ struct FieldRef {
 // begun (a sign, a "."), the end of the input there fails it like any other
 // byte that cannot go on: that is a matching failure, and the count stands.
 int scan_fields(ConsoleInput& input, std::string_view format, std::initializer_list<FieldRef> fields);
+
+// One read in progress: the fields still to fill and how many were stored.
+struct FieldCursor {
+  const FieldRef* next;
+  const FieldRef* end;
+  int stored;
+};
+
+// An ordinary byte of the format: it must come next.
+inline ScanStatus match_byte(ConsoleInput& input, char expected) {
+  const int c = peek_byte(input);
+  if (c == kNoByte) return ScanStatus::ended;
+  if (c != static_cast<unsigned char>(expected)) return ScanStatus::failed;
+  take_byte(input);
+  return ScanStatus::stored;
+}
+
+inline ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& field) {
+  if (conversion == 'd' && field.int_field) return scan_int(input, *field.int_field);
+  if (conversion == 'f' && field.float_field) return scan_float(input, *field.float_field);
+  // A format that does not fit its fields is a defect of the caller; the
+  // read stops there rather than store into the wrong type.
+  return ScanStatus::failed;
+}
+
+// Applies one directive of scan_fields(). Returns true to go on with the
+// next, or false with `result` set to scan_fields()'s answer. Always
+// inline, so that a directive known where it is applied leaves only its own
+// case (compilers that do not know the attribute ignore it).
+[[gnu::always_inline]] inline bool apply_directive(ConsoleInput& input, ScanDirective directive, FieldCursor& fields,
+                                                   int& result) {
+  ScanStatus status = ScanStatus::stored;
+  switch (directive.kind) {
+    case ScanDirective::Kind::conversion:
+      if (fields.next == fields.end) {
+        result = fields.stored;
+        return false;
+      }
+      status = convert(input, directive.byte, *fields.next++);
+      if (status == ScanStatus::stored) ++fields.stored;
+      break;
+    case ScanDirective::Kind::whitespace:
+      skip_whitespace(input);
+      return true;
+    case ScanDirective::Kind::byte:
+      status = match_byte(input, directive.byte);
+      break;
+  }
+  if (status == ScanStatus::stored) return true;
+  result = status == ScanStatus::ended && fields.stored == 0 ? kEndOfInput : fields.stored;
+  return false;
+}
+
+// The same read for a format cut ahead by scan_format(), without looking at
+// the format's bytes again: the directives are applied one after another in
+// straight-line code, so that each is known where it is applied.
+template <std::size_t N>
+int scan_fields(ConsoleInput& input, const ScanFormat<N>& format, std::initializer_list<FieldRef> fields) {
+  FieldCursor cursor{fields.begin(), fields.end(), 0};
+  int result = 0;
+  const bool finished = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (apply_directive(input, format.directives[I], cursor, result) && ...);
+  }(std::make_index_sequence<N>());
+  return finished ? cursor.stored : result;
+}
 
 }  // namespace tradecalc

@@ -1,8 +1,10 @@
-// The decimal-to-float conversion: a quick range check, a fast path with one
-// or two 64-bit products for numbers of up to 19 digits, and an exact
-// big-integer path for whatever the fast path cannot decide.
+// The decimal-to-float conversion: a quick range check, an exact division
+// for numbers of up to 19 digits with a short fraction, a fast path with one
+// or two 64-bit products for the other numbers of up to 19 digits, and an
+// exact big-integer path for whatever the fast path cannot decide.
 #include "numbers/decimal_to_float.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -118,6 +120,66 @@ std::uint32_t exact_bits(const DecimalDigits& decimal, int e) {
   return round_to_float_bits(q, -s - k - 1, !is_zero(m));
 }
 
+// 5^k for 0 <= k <= kMaxQuickFractionDigits, with its bit length.
+struct PowerOfFive {
+  std::uint64_t value;
+  int bits;
+};
+
+inline constexpr std::array<PowerOfFive, kMaxQuickFractionDigits + 1> kQuickPowersOfFive = [] {
+  std::array<PowerOfFive, kMaxQuickFractionDigits + 1> table{};
+  std::uint64_t power = 1;
+  for (auto& entry : table) {
+    entry = {power, static_cast<int>(std::bit_width(power))};
+    power *= 5;
+  }
+  return table;
+}();
+static_assert(kQuickPowersOfFive[kMaxQuickFractionDigits].bits == 38);
+
+// The float bits nearest to (q + f) × 2^exponent for q >= 2^25, f = 0
+// without `sticky` and strictly between 0 and 1 with it, when the value is a
+// normal float: round_to_float_bits() without its range cases. At least two
+// bits of q are dropped, so the sticky fraction lies strictly below the
+// lowest of them and only breaks ties.
+constexpr std::uint32_t round_wide_normal(std::uint64_t q, int exponent, bool sticky) {
+  const int dropped_bits = static_cast<int>(std::bit_width(q)) - 24;
+  const std::uint64_t kept = q >> dropped_bits;
+  const std::uint64_t dropped = q & ((std::uint64_t{1} << dropped_bits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (dropped_bits - 1);
+  const bool up = dropped > half || (dropped == half && (sticky || (kept & 1) != 0));
+  return float_bits(exponent + dropped_bits, kept + (up ? 1 : 0));
+}
+
+// n / 10^k (n > 0, k <= kMaxQuickFractionDigits) = n / 5^k × 2^-k. Shifting
+// n up by s bits gives N = n × 2^s with at least 26 + bits(5^k) bits, so the
+// quotient q = N / 5^k is at least 2^25, and
+//   value = (q + r / 5^k) × 2^-(s + k),  r = N mod 5^k < 5^k,
+// with r / 5^k strictly between 0 and 1 exactly when r != 0. The value,
+// between 10^-16 and 2^64, is a normal float, and a float of q's size drops
+// at least two bits of q, so the remainder is exactly the sticky flag one
+// rounding of q needs: the result is the correctly rounded value, with no
+// floating-point operation to round twice. N needs at most 26 + 38 = 64
+// bits; when it fits 32 bits (prices with two decimals do), a 32-bit
+// division does, which 32-bit targets have in hardware.
+std::uint32_t quick_bits(std::uint64_t n, int k) {
+  const PowerOfFive five = kQuickPowersOfFive[static_cast<unsigned>(k)];
+  const int wanted = 26 + five.bits - static_cast<int>(std::bit_width(n));
+  const int shift = wanted > 0 ? wanted : 0;
+  const std::uint64_t scaled = n << shift;
+  if (k == 0) {
+    // A whole number of at most 24 bits is a float as it is.
+    if (n >> 24 == 0) return float_bits(3 - shift, scaled >> 3);
+    return round_wide_normal(scaled, -shift, false);
+  }
+  if (scaled <= UINT32_MAX) {
+    const auto narrow = static_cast<std::uint32_t>(scaled);
+    const auto divisor = static_cast<std::uint32_t>(five.value);
+    return round_wide_normal(narrow / divisor, -shift - k, narrow % divisor != 0);
+  }
+  return round_wide_normal(scaled / five.value, -shift - k, scaled % five.value != 0);
+}
+
 std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
   const int count = decimal.count;  // no leading zeros: the first digit is not 0
   if (count == 0) return 0;
@@ -130,6 +192,9 @@ std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
   const int fast_count = count < kFastDigits ? count : kFastDigits;
   std::uint64_t w = 0;
   for (int i = 0; i < fast_count; ++i) w = w * 10 + decimal.digits[i];
+  if (count == fast_count && !decimal.dropped_nonzero && e <= 0 && e >= -kMaxQuickFractionDigits) {
+    return quick_bits(w, -e);
+  }
   bool inexact = decimal.dropped_nonzero;
   for (int i = fast_count; i < count && !inexact; ++i) inexact = decimal.digits[i] != 0;
   std::uint32_t bits = 0;
@@ -138,6 +203,12 @@ std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
 }
 
 }  // namespace
+
+float quick_decimal_to_float(bool negative, std::uint64_t significand, int fraction_digits) {
+  std::uint32_t bits = significand == 0 ? 0 : quick_bits(significand, fraction_digits);
+  if (negative) bits |= 0x80000000u;
+  return std::bit_cast<float>(bits);
+}
 
 float decimal_to_float(const DecimalDigits& decimal) {
   std::uint32_t bits = magnitude_bits(decimal);

@@ -39,4 +39,15 @@ struct DecimalDigits {
 // whatever its floating-point unit does; no allocation.
 float decimal_to_float(const DecimalDigits& decimal);
 
+// The most digits after the point quick_decimal_to_float() takes: 5^16 is
+// below 2^38, which leaves its quotient 26 bits within 64.
+inline constexpr int kMaxQuickFractionDigits = 16;
+
+// The float nearest to ±significand / 10^fraction_digits, ties to even, the
+// same float decimal_to_float() gives for that value; for a zero significand
+// a zero of the sign. For the numbers people type (prices, share counts):
+// 0 <= fraction_digits <= kMaxQuickFractionDigits and any significand below
+// 2^64. One integer division; no floating-point arithmetic.
+float quick_decimal_to_float(bool negative, std::uint64_t significand, int fraction_digits);
+
 }  // namespace tradecalc

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "numbers/big_integer_digits.h"
 #include "numbers/decimal_digits.h"
@@ -41,7 +42,7 @@ constexpr unsigned kMaxNarrowFractionBits = 64 - 20;
 
 // fraction / 2^bits (fraction < 2^bits, fraction < 2^53, bits >= 1) times
 // 10^6, rounded to an integer half to even. The result is at most 10^6.
-std::uint32_t round_micros(std::uint64_t fraction, unsigned bits) {
+inline std::uint32_t round_micros(std::uint64_t fraction, unsigned bits) {
   if (bits <= kMaxNarrowFractionBits) {
     const std::uint64_t product = fraction * kDecimalScale;
     auto micros = static_cast<std::uint32_t>(product >> bits);
@@ -71,18 +72,45 @@ void write_four_digits(std::uint32_t value, char* text) {
   std::memcpy(text + 2, &kDigitPairs[2 * (value - 100 * high)], 2);
 }
 
-// How many decimal digits `value` (< 10^8) has; 1 for 0.
-std::size_t count_short_digits(std::uint32_t value) {
-  return 1 + std::size_t{value >= 10} + std::size_t{value >= 100} + std::size_t{value >= 1000} +
-         std::size_t{value >= 10000} + std::size_t{value >= 100000} + std::size_t{value >= 1000000} +
-         std::size_t{value >= 10000000};
+// 10^0 to 10^8.
+constexpr std::uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// How many decimal digits `value` (< 10^8) has; 1 for 0. A value of b bits
+// has floor(b × log10(2)) or one more digits: 1233 / 4096 is log10(2) to
+// four places, close enough for every b up to 27 (checked below), and one
+// comparison with a power of ten settles which. 0 counts as 1, which has
+// the same digits; no other value changes by it (10^g - 1 is odd).
+constexpr std::size_t count_short_digits(std::uint32_t value) {
+  const std::uint32_t nonzero = value | 1;
+  const auto guess = static_cast<std::size_t>((std::bit_width(nonzero) * 1233) >> 12);
+  return guess + (nonzero >= kPowersOfTen[guess] ? 1 : 0);
 }
+static_assert([] {
+  if (count_short_digits(0) != 1) return false;
+  // Both sides of every power of ten up to 10^8.
+  for (std::size_t digits = 1; digits <= 8; ++digits) {
+    const std::uint32_t power = kPowersOfTen[digits - 1];
+    if (count_short_digits(power) != digits || count_short_digits(power - 1) != (digits == 1 ? 1 : digits - 1)) {
+      return false;
+    }
+  }
+  // And every bit length, at its ends.
+  for (unsigned bits = 1; bits <= 26; ++bits) {
+    const std::uint32_t low = std::uint32_t{1} << (bits - 1), high = (std::uint32_t{1} << bits) - 1;
+    for (const std::uint32_t value : {low, high}) {
+      std::size_t digits = 1;
+      for (std::uint32_t rest = value; rest >= 10; rest /= 10) ++digits;
+      if (count_short_digits(value) != digits) return false;
+    }
+  }
+  return true;
+}());
 
 // Writes `integer` (< 10^8), the point and `micros` (< 10^6) as the integer
 // digits (no leading zeros), "." and six decimals, and returns the length.
 // The text is built at a fixed place in a scratch array and copied with one
 // fixed-size copy: up to 16 chars are written, at most 15 of them used.
-std::size_t write_short_amount(std::uint32_t integer, std::uint32_t micros, char* text) {
+inline std::size_t write_short_amount(std::uint32_t integer, std::uint32_t micros, char* text) {
   // Eight integer digits with leading zeros, the point, six decimals.
   char scratch[24] = {};
   const std::uint32_t integer_high = integer / 10000;
@@ -104,8 +132,30 @@ std::size_t write_literal(const char* literal, std::size_t length, char* text) {
 
 }  // namespace
 
+// The amounts a trade mostly has: 2^8 <= |amount| < 2^52, so that the
+// fraction has 1 to kMaxNarrowFractionBits bits, and an integer part below
+// 10^8 - 1, which rounding cannot carry to 10^8. The same arithmetic as
+// format_amount()'s general path, without its cases.
+constexpr unsigned kQuickBiasedLow = kExponentOffset - kMaxNarrowFractionBits;
+constexpr unsigned kQuickBiasedHigh = kExponentOffset - 1;
+
 std::size_t format_amount(double amount, char* text) {
   const auto bits = std::bit_cast<std::uint64_t>(amount);
+  const auto quick_biased = static_cast<unsigned>((bits >> kStoredBits) & kBiasedExponentMax);
+  if (quick_biased - kQuickBiasedLow <= kQuickBiasedHigh - kQuickBiasedLow) {
+    const unsigned fraction_bits = kExponentOffset - quick_biased;
+    const std::uint64_t significand = (bits & (kImplicitBit - 1)) | kImplicitBit;
+    const std::uint64_t integer = significand >> fraction_bits;
+    if (integer < kShortIntegerLimit - 1) {
+      const std::uint32_t micros =
+          round_micros(significand & ((std::uint64_t{1} << fraction_bits) - 1), fraction_bits);
+      const bool carry = micros == kDecimalScale;
+      // The sign is written either way; without one the digits cover it.
+      text[0] = '-';
+      const std::size_t sign = (bits >> 63) != 0 ? 1 : 0;
+      return sign + write_short_amount(static_cast<std::uint32_t>(integer + carry), carry ? 0 : micros, text + sign);
+    }
+  }
   const bool negative = (bits >> 63) != 0;
   const auto biased = static_cast<unsigned>((bits >> kStoredBits) & kBiasedExponentMax);
   const std::uint64_t stored = bits & (kImplicitBit - 1);

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numbers/format_amount.h"
 #include "tests/guarded_buffer.h"
@@ -87,6 +88,46 @@ TEST(ConsoleOutputEnd, AnAmountAtEveryOffsetNearTheEndStaysInsideTheBuffer) {
       EXPECT_TRUE(guarded.guard_intact()) << where;
       EXPECT_LE(guarded.sink().largest_write, kCapacity) << where;
       EXPECT_EQ(guarded.sink().text, before + amount_text + "\n") << where;
+    }
+  }
+}
+
+// Every byte handed to it, write by write.
+void record_writes(void* context, const unsigned char* data, std::size_t size) {
+  static_cast<std::vector<std::string>*>(context)->emplace_back(reinterpret_cast<const char*>(data), size);
+}
+
+// A format cut ahead writes the result without a check per piece when the
+// buffer has room for its texts and every amount at their longest, and piece
+// by piece otherwise. Starting at each offset around that boundary, with the
+// longest amounts and short ones, it must hand the sink the same writes, byte
+// for byte and flush for flush, as the format read at run time, and never
+// write past the capacity. Pins the room it asks for: one byte less lets the
+// longest amounts overrun; a flush of its own would move the writes.
+TEST(ConsoleOutputEnd, AFormatCutAheadWritesAndFlushesAsTheFormatText) {
+  constexpr std::string_view kFormat = "buy %f\nsell %f\nprofit %f\n";
+  constexpr AmountFormat<3> kCut = amount_format<3>(kFormat);
+  static_assert(kCut.whole && kCut.most_chars == kFormat.size() - 6 + 3 * kMaxAmountChars);
+  constexpr std::size_t kRoom = kCut.most_chars + 40;
+  const double longest[] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+  const double short_ones[] = {7072.679960727692, 7216.375, -0.0};
+  for (const auto* amounts : {&longest, &short_ones}) {
+    for (std::size_t used = kRoom - kCut.most_chars - 2; used <= kRoom; ++used) {
+      std::vector<std::string> writes[2];
+      for (const bool cut_ahead : {false, true}) {
+        test::GuardedBuffer memory(kRoom, 3 * kMaxAmountChars);
+        std::vector<std::string>& sink = writes[cut_ahead ? 1 : 0];
+        ConsoleOutput output = make_console_output({record_writes, &sink}, memory.data(), memory.capacity());
+        put_text(output, padding(used));
+        if (cut_ahead) {
+          put_amounts(output, kCut, *amounts);
+        } else {
+          put_amounts(output, kFormat, *amounts, 3);
+        }
+        flush_output(output);
+        EXPECT_TRUE(memory.guard_intact()) << "after " << used << " bytes, cut ahead " << cut_ahead;
+      }
+      EXPECT_EQ(writes[0], writes[1]) << "after " << used << " bytes";
     }
   }
 }

@@ -101,6 +101,15 @@ const IntCase kIntCases[] = {
     {"0000000000000000000000000042", ScanStatus::stored, 42, ""},
     {"-0000000000000000000002147483648", ScanStatus::stored, kIntMin, ""},
     {"+0000000000000000000002147483647", ScanStatus::stored, kIntMax, ""},
+    // Numbers followed by a buffered byte are read straight from the buffer
+    // when they have at most nine digits: the last one taken so, and the
+    // first handed to the digit-by-digit read, which saturates.
+    {"-123456789,", ScanStatus::stored, -123456789, ","},
+    {"999999999\n", ScanStatus::stored, 999999999, "\n"},
+    {"2147483648\n", ScanStatus::stored, kIntMax, "\n"},
+    {"-2147483649\n", ScanStatus::stored, kIntMin, "\n"},
+    {"-0\n", ScanStatus::stored, 0, "\n"},
+    {"+\n", ScanStatus::failed, kIntSentinel, "\n"},
 };
 
 class IntScan : public testing::TestWithParam<IntCase> {};
@@ -215,6 +224,33 @@ const FloatCase kFloatCases[] = {
     // A share count of 19 digits just above 2^63 whose tie only the low
     // word of the fast path's product breaks: up to 2^63 + 2^40.
     {"9223372586610589697\n", ScanStatus::stored, 0x1.000002p63f, "\n"},
+    // Numbers followed by a buffered byte, read straight from the buffer when
+    // they have at most 19 digits and 16 after the point, and by the
+    // general read otherwise; the boundaries of that choice, each side:
+    // 19 and 20 digits, 16 and 17 after the point, leading zeros counted.
+    {"1234567890123456789\n", ScanStatus::stored, 0x891088p37f, "\n"},
+    {"12345678901234567890\n", ScanStatus::stored, 0xab54aap40f, "\n"},
+    {"9999999999999999999,", ScanStatus::stored, 0x8ac723p40f, ","},
+    {"0.9999999999999999999,", ScanStatus::stored, 1.0f, ","},
+    {"0.0000000000000001\n", ScanStatus::stored, 0xe69595p-77f, "\n"},
+    {"0.00000000000000001\n", ScanStatus::stored, 0xb877aap-80f, "\n"},
+    {"00000000000000000007.5\n", ScanStatus::stored, 7.5f, "\n"},
+    // Ties between floats and the digits just past them: to even on an
+    // exact tie (a zero remainder), away from it by a remainder either way.
+    {"16777217\n", ScanStatus::stored, 16777216.0f, "\n"},
+    {"8388608.5\n", ScanStatus::stored, 8388608.0f, "\n"},
+    {"8388609.5\n", ScanStatus::stored, 8388610.0f, "\n"},
+    {"8388608.500000000001\n", ScanStatus::stored, 8388609.0f, "\n"},
+    {"8388608.499999999999\n", ScanStatus::stored, 8388608.0f, "\n"},
+    {"99999999.99999999\n", ScanStatus::stored, 100000000.0f, "\n"},
+    // What the quick read must hand on: an exponent after the digits, a
+    // sign on zero, a second point.
+    {"45.02e1\n", ScanStatus::stored, 0xe1199ap-15f, "\n"},
+    {"45.02E+1,", ScanStatus::stored, 0xe1199ap-15f, ","},
+    {"-45.02,", ScanStatus::stored, -0xb4147bp-18f, ","},
+    {"-0.00\n", ScanStatus::stored, -0.0f, "\n"},
+    {"4.5.02\n", ScanStatus::stored, 4.5f, ".02\n"},
+    {"-.\n", ScanStatus::failed, kFloatSentinel, "\n"},
     // No digit before the exponent: nothing stored; a sign or "." stays taken.
     {"e5", ScanStatus::failed, kFloatSentinel, "e5"},
     {".", ScanStatus::failed, kFloatSentinel, ""},  // the end after a begun number: failed, not ended

@@ -86,16 +86,25 @@ const TradeCase kTradeCases[] = {
     {"7.04,7.25,1000", 3, {kP704, kP725, 1000.0f}, ""},
 };
 
+// The formats as the dialogue reads them, cut into directives at compile
+// time: every case must come out the same through them as through the text.
+constexpr ScanFormat<7> kTradeDirectives = scan_format<7>(kTradeFormat);
+constexpr ScanFormat<1> kMarketDirectives = scan_format<1>(kMarketFormat);
+static_assert(kTradeDirectives.whole && kMarketDirectives.whole);
+static_assert(!scan_format<6>(kTradeFormat).whole && !scan_format<8>(kTradeFormat).whole);
+
 class TradeRead : public testing::TestWithParam<TradeCase> {};
 
 TEST_P(TradeRead, CountFieldsAndUnreadRest) {
   const TradeCase& c = GetParam();
+  for (const bool cut_ahead : {false, true})
   for (const std::size_t block : kBlockSizes) {
-    SCOPED_TRACE("block " + std::to_string(block));
+    SCOPED_TRACE("block " + std::to_string(block) + (cut_ahead ? ", format cut ahead" : ""));
     MemoryInput memory(c.input, block);
     TradeInput fields{kOld, kOld, kOld};
-    EXPECT_EQ(c.result, scan_fields(memory.input, kTradeFormat,
-                                    {&fields.buy_price, &fields.sell_price, &fields.shares}));
+    const std::initializer_list<FieldRef> refs = {&fields.buy_price, &fields.sell_price, &fields.shares};
+    EXPECT_EQ(c.result, cut_ahead ? scan_fields(memory.input, kTradeDirectives, refs)
+                                  : scan_fields(memory.input, kTradeFormat, refs));
     EXPECT_TRUE(same_float(c.fields.buy_price, fields.buy_price));
     EXPECT_TRUE(same_float(c.fields.sell_price, fields.sell_price));
     EXPECT_TRUE(same_float(c.fields.shares, fields.shares));
@@ -137,11 +146,13 @@ class MarketRead : public testing::TestWithParam<MarketCase> {};
 
 TEST_P(MarketRead, CountFieldAndUnreadRest) {
   const MarketCase& c = GetParam();
+  for (const bool cut_ahead : {false, true})
   for (const std::size_t block : kBlockSizes) {
-    SCOPED_TRACE("block " + std::to_string(block));
+    SCOPED_TRACE("block " + std::to_string(block) + (cut_ahead ? ", format cut ahead" : ""));
     MemoryInput memory(c.input, block);
     std::int32_t market = kOldMarket;
-    EXPECT_EQ(c.result, scan_fields(memory.input, kMarketFormat, {&market}));
+    EXPECT_EQ(c.result, cut_ahead ? scan_fields(memory.input, kMarketDirectives, {&market})
+                                  : scan_fields(memory.input, kMarketFormat, {&market}));
     EXPECT_EQ(c.market, market);
     EXPECT_EQ(c.unread, unread(memory));
   }

@@ -321,6 +321,67 @@ TEST(DecimalToFloat, AgreesWithStrtofOnRandomDecimals) {
   }
 }
 
+// ---- The quick conversion of short decimals ---------------------------------
+
+// n / 10^k spelled as a plain decimal.
+std::string plain_decimal(std::uint64_t n, int k) {
+  std::string digits = std::to_string(n);
+  if (k == 0) return digits;
+  const auto places = static_cast<std::size_t>(k);
+  if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+  digits.insert(digits.size() - places, ".");
+  return digits;
+}
+
+// Every fraction length it takes, and significands from 1 to 2^64 - 1, half
+// of them close under the 32-bit limit of its narrow division or over it,
+// against glibc's strtof; with both signs, and a zero keeping its sign.
+TEST(QuickDecimalToFloat, AgreesWithStrtofOverItsWholeRange) {
+  std::mt19937_64 random(20241214);
+  for (int k = 0; k <= kMaxQuickFractionDigits; ++k) {
+    std::vector<std::uint64_t> significands = {1, 9, UINT32_MAX, std::uint64_t{UINT32_MAX} + 1,
+                                               9999999999999999999u, UINT64_MAX};
+    for (int n = 0; n < 4000; ++n) {
+      const auto bits = static_cast<unsigned>(1 + random() % 64);
+      std::uint64_t value = random() >> (64 - bits);
+      if (n % 2 == 0) value = (std::uint64_t{1} << 32) + (random() % 64) - 32;
+      significands.push_back(value == 0 ? 1 : value);
+    }
+    for (const std::uint64_t n : significands) {
+      const std::string text = plain_decimal(n, k);
+      const float expected = std::strtof(text.c_str(), nullptr);
+      ASSERT_EQ(describe(bits_of(expected)), describe(bits_of(quick_decimal_to_float(false, n, k)))) << text;
+      ASSERT_EQ(describe(bits_of(-expected)), describe(bits_of(quick_decimal_to_float(true, n, k)))) << text;
+    }
+    EXPECT_EQ(bits_of(-0.0f), bits_of(quick_decimal_to_float(true, 0, k)));
+    EXPECT_EQ(bits_of(0.0f), bits_of(quick_decimal_to_float(false, 0, k)));
+  }
+}
+
+// The exact model of its rounding: (2m + 1) × 5^k / 10^k is the point
+// halfway between the floats m × 2^(1-k) and (m + 1) × 2^(1-k) (m of 24
+// bits), a tie that goes to the even one; one unit of the last decimal
+// either side goes to the nearer. Pins the remainder of the division as the
+// sticky bit (a lost remainder turns "just above" into a tie), ties to even,
+// and the shift that keeps the quotient two bits beyond a float's.
+TEST(QuickDecimalToFloat, TiesAndTheirNeighboursAtEveryFractionLength) {
+  std::mt19937_64 random(20241215);
+  for (int k = 1; k <= kMaxQuickFractionDigits; ++k) {
+    std::uint64_t five = 1;
+    for (int i = 0; i < k; ++i) five *= 5;
+    for (int n = 0; n < 200; ++n) {
+      const std::uint64_t m = (std::uint64_t{1} << 23) + random() % (std::uint64_t{1} << 23);
+      const std::uint64_t tie = (2 * m + 1) * five;  // below 2^25 × 5^16 < 2^63
+      const auto below = std::ldexp(static_cast<float>(m), 1 - k);
+      const auto above = std::ldexp(static_cast<float>(m + 1), 1 - k);
+      const float even = m % 2 == 0 ? below : above;
+      ASSERT_EQ(bits_of(even), bits_of(quick_decimal_to_float(false, tie, k))) << plain_decimal(tie, k);
+      ASSERT_EQ(bits_of(below), bits_of(quick_decimal_to_float(false, tie - 1, k))) << plain_decimal(tie - 1, k);
+      ASSERT_EQ(bits_of(above), bits_of(quick_decimal_to_float(false, tie + 1, k))) << plain_decimal(tie + 1, k);
+    }
+  }
+}
+
 // Checks float `bits` (finite, sign clear): its shortest-enough decimal
 // ("%.9g" always reads back) converts back; the exact midpoint to the next
 // float up goes to the even one of the two; the midpoint moved by a digit

@@ -187,6 +187,19 @@ const Case kCases[] = {
      "12068608.000000"},
 
     {"infinity", std::numeric_limits<double>::infinity(), "inf"},
+    // The quick path takes 2^8 <= |amount| and integer parts up to 10^8 - 2;
+    // each boundary, both sides, and a rounding carry inside and outside it.
+    {"2^8, the smallest amount the quick path takes", 0x1p8, "256.000000"},
+    {"just below 2^8, carried to 256", 0x1.fffffffffffffp7, "256.000000"},
+    {"just below -2^8, carried, with the sign", -0x1.fffffffffffffp7, "-256.000000"},
+    {"negative, quick", -256.5, "-256.500000"},
+    {"negative, below 2^8", -255.5, "-255.500000"},
+    {"carry into the units, quick", 0x1.34bffffe5280dp+10, "1235.000000"},
+    {"10^8 - 2 carried to 10^8 - 1, the last integer part taken", 0x1.7d783fbffffe5p+26, "99999999.000000"},
+    {"10^8 - 1, the first handed on", 99999999.25, "99999999.250000"},
+    {"10^8 - 1 carried to 10^8", 0x1.7d783ffffffe5p+26, "100000000.000000"},
+    {"tie 300 + 2^-7 rounds down to even, quick", 300.0078125, "300.007812"},
+    {"tie 300 + 3 * 2^-7 rounds up to even, quick", 300.0234375, "300.023438"},
     {"negative infinity", -std::numeric_limits<double>::infinity(), "-inf"},
     {"quiet NaN", std::numeric_limits<double>::quiet_NaN(), "nan"},
     {"NaN with the sign bit", from_bits(0xfff8'0000'0000'0000), "nan"},
