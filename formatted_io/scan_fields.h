@@ -133,16 +133,23 @@ inline ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& 
   return false;
 }
 
+// The directives of `format`, applied one after another in straight-line
+// code, so that each is known where it is applied. True when all went on.
+template <std::size_t N, std::size_t... I>
+[[gnu::always_inline]] inline bool apply_directives(ConsoleInput& input, const ScanFormat<N>& format,
+                                                    FieldCursor& fields, int& result, std::index_sequence<I...>) {
+  return (apply_directive(input, format.directives[I], fields, result) && ...);
+}
+
 // The same read for a format cut ahead by scan_format(), without looking at
-// the format's bytes again: the directives are applied one after another in
-// straight-line code, so that each is known where it is applied.
+// the format's bytes again. Always inline, like the directives, so that the
+// reads stay in the caller's straight-line code.
 template <std::size_t N>
-int scan_fields(ConsoleInput& input, const ScanFormat<N>& format, std::initializer_list<FieldRef> fields) {
+[[gnu::always_inline]] inline int scan_fields(ConsoleInput& input, const ScanFormat<N>& format,
+                                              std::initializer_list<FieldRef> fields) {
   FieldCursor cursor{fields.begin(), fields.end(), 0};
   int result = 0;
-  const bool finished = [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return (apply_directive(input, format.directives[I], cursor, result) && ...);
-  }(std::make_index_sequence<N>());
+  const bool finished = apply_directives(input, format, cursor, result, std::make_index_sequence<N>());
   return finished ? cursor.stored : result;
 }
 

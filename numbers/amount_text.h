@@ -1,0 +1,129 @@
+// The pieces of the "%f" amount text that the common amounts are written
+// with where they are formatted, and format_amount()'s general path too.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "numbers/wide_product.h"
+
+namespace tradecalc::amount_text {
+
+// IEEE 754 binary64: 52 stored significand bits, 11 exponent bits biased by
+// 1023. A finite value is significand * 2^exponent with an integer
+// significand below 2^53 and exponent = biased - 1075 (1023 + 52), or -1074
+// for subnormals (biased 0, no implicit bit).
+inline constexpr int kStoredBits = 52;
+inline constexpr std::uint64_t kImplicitBit = std::uint64_t{1} << kStoredBits;
+inline constexpr unsigned kBiasedExponentMax = 0x7ff;
+inline constexpr int kExponentOffset = 1075;
+inline constexpr int kSubnormalExponent = -1074;
+
+// "%f" writes six decimals: the value is rounded to a multiple of 10^-6.
+inline constexpr std::uint32_t kDecimalScale = 1000000;
+inline constexpr std::size_t kDecimals = 6;
+
+// The integer part of significand * 2^exponent fits in 64 bits while
+// exponent <= 64 - 53 = 11; above that it needs the big-integer path.
+inline constexpr int kMaxSmallExponent = 64 - (kStoredBits + 1);
+
+// A fraction f / 2^s (f < 2^53) times 10^6 is below 2^53 * 2^20 = 2^73
+// (10^6 < 2^20) over 2^s; from s = 74 on that is below 2^-1: it rounds to 0.
+// No tie is possible there either, since the product is strictly below.
+inline constexpr unsigned kMaxFractionBits = 73;
+
+// Up to this many fraction bits, fraction × 10^6 < 2^bits × 2^20 fits in 64
+// bits: every amount of 2^8 or more, and most amounts are.
+inline constexpr unsigned kMaxNarrowFractionBits = 64 - 20;
+
+// fraction / 2^bits (fraction < 2^bits, fraction < 2^53, bits >= 1) times
+// 10^6, rounded to an integer half to even. The result is at most 10^6.
+inline std::uint32_t round_micros(std::uint64_t fraction, unsigned bits) {
+  if (bits <= kMaxNarrowFractionBits) {
+    const std::uint64_t product = fraction * kDecimalScale;
+    auto micros = static_cast<std::uint32_t>(product >> bits);
+    const std::uint64_t below = product & ((std::uint64_t{1} << bits) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (bits - 1);
+    if (below > half || (below == half && (micros & 1) != 0)) ++micros;
+    return micros;
+  }
+  if (bits > kMaxFractionBits) return 0;
+  const Product128 product = multiply_64(fraction, kDecimalScale);
+  auto micros = static_cast<std::uint32_t>(shift_down(product, bits));
+  // The bit just below the point is the half; any bit below it breaks a tie.
+  const bool half = bit_at(product, bits - 1);
+  const bool above_half = half && any_bit_below(product, bits - 1);
+  if (above_half || (half && (micros & 1) != 0)) ++micros;
+  return micros;
+}
+
+// Integer parts below 10^8, which amounts mostly have, are written without
+// a branch on their length.
+inline constexpr std::uint64_t kShortIntegerLimit = 100000000;
+
+// The eight decimal digits of `value` (< 10^8), leading zeros included, as
+// the values 0 to 9 of the eight bytes of a word, the first digit in the
+// lowest byte: the halves, pairs and digits are split in all lanes at once.
+// Each split divides by a multiplication and a shift that is exact for every
+// value a lane can hold (checked below), and no lane's product reaches the
+// next lane: a 32-bit lane holds at most 9999 × 10486 < 2^27, a 16-bit lane
+// at most 99 × 103 < 2^14.
+constexpr std::uint64_t spread_eight_digits(std::uint32_t value) {
+  const std::uint64_t high = value / 10000;
+  std::uint64_t lanes = high | ((value - high * 10000) << 32);
+  std::uint64_t quotients = ((lanes * 10486) >> 20) & 0x0000007F0000007F;  // each 32-bit lane / 100
+  lanes = quotients | ((lanes - quotients * 100) << 16);
+  quotients = ((lanes * 103) >> 10) & 0x000F000F000F000F;  // each 16-bit lane / 10
+  return quotients | ((lanes - quotients * 10) << 8);
+}
+static_assert([] {
+  for (std::uint64_t v = 0; v < 10000; ++v) {
+    if ((v * 10486) >> 20 != v / 100) return false;
+  }
+  for (std::uint64_t v = 0; v < 100; ++v) {
+    if ((v * 103) >> 10 != v / 10) return false;
+  }
+  // And whole values, digit by digit.
+  for (const std::uint32_t value : {0u, 7u, 10u, 99999999u, 12345678u, 90817263u, 10000000u, 9999u, 10000u}) {
+    std::uint32_t rest = value;
+    for (int byte = 7; byte >= 0; --byte, rest /= 10) {
+      if (((spread_eight_digits(value) >> (8 * byte)) & 0xFF) != rest % 10) return false;
+    }
+  }
+  return true;
+}());
+
+// Stores the eight bytes of `word` at `text`, its lowest byte first, on a
+// target of any byte order (one plain store where the order is little-endian).
+inline void store_low_byte_first(std::uint64_t word, char* text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(text, &word, 8);
+  } else {
+    for (int byte = 0; byte < 8; ++byte) text[byte] = static_cast<char>(word >> (8 * byte));
+  }
+}
+
+// '0' added to each of the eight digit bytes.
+inline constexpr std::uint64_t kZeroBytes = 0x3030303030303030;
+// The six decimals behind the point: the word of the micros moved down a
+// byte, so that its second leading zero (micros < 10^6) becomes the point.
+inline constexpr std::uint64_t kPointAndZeroBytes = 0x003030303030302E;
+
+// Writes `integer` (< 10^8), the point and `micros` (< 10^6) as the integer
+// digits (no leading zeros; "0" for 0), "." and six decimals, and returns
+// the length. Up to 16 chars are written, at most 15 of them used.
+inline std::size_t write_short_amount(std::uint32_t integer, std::uint32_t micros, char* text) {
+  const std::uint64_t integer_digits = spread_eight_digits(integer);
+  // The leading zero digits are the zero bytes at the low end; the last
+  // digit is always written, even for 0.
+  const auto skipped = static_cast<std::size_t>(std::countr_zero(integer_digits | (std::uint64_t{1} << 56)) / 8);
+  store_low_byte_first((integer_digits + kZeroBytes) >> (8 * skipped), text);
+  const std::size_t integer_length = 8 - skipped;
+  store_low_byte_first((spread_eight_digits(micros) >> 8) + kPointAndZeroBytes, text + integer_length);
+  return integer_length + 1 + kDecimals;
+}
+
+}  // namespace tradecalc::amount_text
