@@ -97,7 +97,7 @@ inline ScanStatus match_byte(ConsoleInput& input, char expected) {
   return ScanStatus::stored;
 }
 
-inline ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& field) {
+[[gnu::always_inline]] inline ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& field) {
   if (conversion == 'd' && field.int_field) return scan_int(input, *field.int_field);
   if (conversion == 'f' && field.float_field) return scan_float(input, *field.float_field);
   // A format that does not fit its fields is a defect of the caller; the
