@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "numbers/decimal_digits.h"
 #include "numbers/wide_product.h"
 
 namespace tradecalc::amount_text {
@@ -122,7 +123,15 @@ inline std::size_t write_short_amount(std::uint32_t integer, std::uint32_t micro
   const auto skipped = static_cast<std::size_t>(std::countr_zero(integer_digits | (std::uint64_t{1} << 56)) / 8);
   store_low_byte_first((integer_digits + kZeroBytes) >> (8 * skipped), text);
   const std::size_t integer_length = 8 - skipped;
-  store_low_byte_first((spread_eight_digits(micros) >> 8) + kPointAndZeroBytes, text + integer_length);
+  // Six decimals are three digit pairs: fewer steps than a word's lanes.
+  char* const point = text + integer_length;
+  *point = '.';
+  const std::uint32_t head = micros / 10000;
+  const std::uint32_t rest = micros - head * 10000;
+  const std::uint32_t middle = rest / 100;
+  std::memcpy(point + 1, &kDigitPairs[2 * head], 2);
+  std::memcpy(point + 3, &kDigitPairs[2 * middle], 2);
+  std::memcpy(point + 5, &kDigitPairs[2 * (rest - 100 * middle)], 2);
   return integer_length + 1 + kDecimals;
 }
 
