@@ -200,6 +200,19 @@ const Case kCases[] = {
     {"10^8 - 1 carried to 10^8", 0x1.7d783ffffffe5p+26, "100000000.000000"},
     {"tie 300 + 2^-7 rounds down to even, quick", 300.0078125, "300.007812"},
     {"tie 300 + 3 * 2^-7 rounds up to even, quick", 300.0234375, "300.023438"},
+    // The quick path spreads the integer part over the bytes of one word and
+    // drops its leading zero bytes, and writes the decimals as three digit
+    // pairs: every integer length it takes (3 to 8 digits), zeros inside the
+    // integer and in each pair of decimals, a digit in every byte.
+    {"four integer digits", 4096.5, "4096.500000"},
+    {"five digits, zeros inside", 10000.0625, "10000.062500"},
+    {"six digits, a tie to even in the decimals", 100000.0078125, "100000.007812"},
+    {"seven digits", 1000001.25, "1000001.250000"},
+    {"eight digits, no leading zero byte", 10000000.75, "10000000.750000"},
+    {"eight different digits", 98765432.03125, "98765432.031250"},
+    {"eight digits after the sign", -12345678.5, "-12345678.500000"},
+    {"zeros in the first two pairs of decimals", 300.0009765625, "300.000977"},
+    {"nines in the first pairs of decimals", 70000.9990234375, "70000.999023"},
     {"negative infinity", -std::numeric_limits<double>::infinity(), "-inf"},
     {"quiet NaN", std::numeric_limits<double>::quiet_NaN(), "nan"},
     {"NaN with the sign bit", from_bits(0xfff8'0000'0000'0000), "nan"},
