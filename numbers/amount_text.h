@@ -109,9 +109,6 @@ inline void store_low_byte_first(std::uint64_t word, char* text) {
 
 // '0' added to each of the eight digit bytes.
 inline constexpr std::uint64_t kZeroBytes = 0x3030303030303030;
-// The six decimals behind the point: the word of the micros moved down a
-// byte, so that its second leading zero (micros < 10^6) becomes the point.
-inline constexpr std::uint64_t kPointAndZeroBytes = 0x003030303030302E;
 
 // Writes `integer` (< 10^8), the point and `micros` (< 10^6) as the integer
 // digits (no leading zeros; "0" for 0), "." and six decimals, and returns
