@@ -1,5 +1,6 @@
 #include "numbers/big_integer_digits.h"
 
+#include "numbers/amount_text.h"
 #include "numbers/big_integer.h"
 #include "numbers/decimal_digits.h"
 
@@ -32,8 +33,14 @@ std::size_t write_big_integer(std::uint64_t significand, unsigned exponent, char
   } while (!is_zero(value));
 
   std::size_t length = write_decimal(chunks[chunk_count - 1], text);
+  // Each later chunk: its first digit, then the other eight from the lanes
+  // of one word.
+  constexpr std::uint32_t kEightDigits = 100000000;
   for (std::size_t i = chunk_count - 1; i-- > 0;) {
-    write_fixed_digits(chunks[i], kChunkDigits, text + length);
+    const std::uint32_t first = chunks[i] / kEightDigits;
+    text[length] = static_cast<char>('0' + first);
+    amount_text::store_low_byte_first(
+        amount_text::spread_eight_digits(chunks[i] - first * kEightDigits) + amount_text::kZeroBytes, text + length + 1);
     length += kChunkDigits;
   }
   return length;

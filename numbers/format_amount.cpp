@@ -21,11 +21,9 @@ std::size_t write_literal(const char* literal, std::size_t length, char* text) {
 
 }  // namespace
 
-std::size_t format_any_amount(double amount, char* text) {
+std::size_t format_any_amount(std::uint64_t bits, unsigned biased, char* text) {
   using namespace amount_text;
-  const auto bits = std::bit_cast<std::uint64_t>(amount);
   const bool negative = (bits >> 63) != 0;
-  const auto biased = static_cast<unsigned>((bits >> kStoredBits) & kBiasedExponentMax);
   const std::uint64_t stored = bits & (kImplicitBit - 1);
 
   if (biased == kBiasedExponentMax) {

@@ -22,8 +22,9 @@ inline constexpr std::size_t kMaxAmountChars = 1 + 309 + 1 + 6;
 // others go to format_any_amount().
 inline std::size_t format_amount(double amount, char* text);
 
-// format_amount() for every amount, out of line.
-std::size_t format_any_amount(double amount, char* text);
+// format_amount() for every amount, out of line, given the amount's bits and
+// their biased exponent ((bits >> 52) & 0x7ff), which the caller has at hand.
+std::size_t format_any_amount(std::uint64_t bits, unsigned biased, char* text);
 
 namespace amount_text {
 // The common amounts: 2^8 <= |amount| < 2^52, so that the fraction has 1 to
@@ -52,7 +53,7 @@ inline std::size_t format_amount(double amount, char* text) {
       return sign + write_short_amount(static_cast<std::uint32_t>(integer + carry), carry ? 0 : micros, text + sign);
     }
   }
-  return format_any_amount(amount, text);
+  return format_any_amount(bits, biased, text);
 }
 
 }  // namespace tradecalc
