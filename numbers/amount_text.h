@@ -112,7 +112,9 @@ inline constexpr std::uint64_t kZeroBytes = 0x3030303030303030;
 
 // Writes `integer` (< 10^8), the point and `micros` (< 10^6) as the integer
 // digits (no leading zeros; "0" for 0), "." and six decimals, and returns
-// the length. Up to 16 chars are written, at most 15 of them used.
+// the length, at most 15. The integer's word is stored whole, but the point
+// and decimals cover whatever of it lies past the digits: no char beyond the
+// length is written.
 inline std::size_t write_short_amount(std::uint32_t integer, std::uint32_t micros, char* text) {
   const std::uint64_t integer_digits = spread_eight_digits(integer);
   // The leading zero digits are the zero bytes at the low end; the last
