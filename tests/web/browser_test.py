@@ -30,6 +30,7 @@ and chromium-driver.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import pathlib
@@ -310,6 +311,33 @@ class Page:
 
 # ---- What a console shows ----------------------------------------------------------
 
+@contextlib.contextmanager
+def viewport(driver, width, height, phone):
+    """The window at width × height for what runs inside; on a phone, the
+    browser's device emulation (a mobile viewport, touch), taken off after."""
+    if not phone:
+        driver.set_window_size(width, height)
+        yield
+        return
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
+    try:
+        yield
+    finally:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def report(name, problems):
+    """Prints the case's outcome; 1 when it failed, else 0."""
+    if problems:
+        print("FAIL %s\n%s" % (name, "\n".join(problems)))
+        return 1
+    print("ok   %s" % name)
+    return 0
+
+
 def console_screen(program, lines, last=None):
     """The screen of a GBK console after `lines` typed with Enter, then, if
     `last` is given, that text and the end of input: the output when the
@@ -371,11 +399,7 @@ def check_typed(page_url, reference, driver):
             problems += ["after start again: " + problem for problem in page.screen_problems(first)]
             if not page.line.is_enabled():
                 problems.append("after start again: the line is shut")
-        if problems:
-            failures += 1
-            print("FAIL %s\n%s" % (name, "\n".join(problems)))
-        else:
-            print("ok   %s" % name)
+        failures += report(name, problems)
     return failures
 
 
@@ -409,42 +433,34 @@ def check_worked_example(page_url, reference, driver, work_dir):
     expected, _ = console_screen(reference, ["1", "7.04,7.25,1000"])
     for width, height, phone, name in ((900, 700, False, "worked-example.png"),
                                        (360, 740, True, "worked-example-360.png")):
-        if phone:
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
-            driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
-        else:
-            driver.set_window_size(width, height)
-        page = Page(driver, page_url)
-        page.type("1" + Keys.ENTER)
-        page.type("7.04,7.25,1000" + Keys.ENTER)
-        screen = page.screen()
-        figures = ["买入投入资金7072.679961\n", "卖出获得资金7216.375000\n", "利润是143.695039\n"]
-        missing = [figure for figure in figures if figure not in screen]
-        problems = page.screen_problems(expected)
-        problems += ["no ink on the screenshot: %r" % line for line in page.lines_without_ink()]
-        # Readable at this width: the page is as wide as the screen, nothing
-        # wider, and the banner's rule is on one line.
-        inner_width, overflow, rule_lines = driver.execute_script("""
-            const root = document.documentElement;
-            const probe = document.createElement('span');
-            probe.textContent = '='.repeat(36);
-            document.getElementById('transcript').append(probe);
-            const lines = probe.getClientRects().length;
-            probe.remove();
-            return [innerWidth, root.scrollWidth > root.clientWidth, lines];""")
-        if missing or overflow or inner_width != width or rule_lines != 1 or problems:
-            print("FAIL worked example at %d px: missing %r, window %d px wide, wider than it: %s, "
-                  "the 36-character rule on %d lines\n%s"
-                  % (width, missing, inner_width, overflow, rule_lines, "\n".join(problems)))
-            failures += 1
-        else:
-            print("ok   worked example at %d px: 7072.679961, 7216.375000, 143.695039" % width)
-        driver.save_screenshot(os.path.join(work_dir, name))
-        print("     screenshot %s" % os.path.join(work_dir, name))
-        if phone:
-            driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
-            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        with viewport(driver, width, height, phone):
+            page = Page(driver, page_url)
+            page.type("1" + Keys.ENTER)
+            page.type("7.04,7.25,1000" + Keys.ENTER)
+            screen = page.screen()
+            figures = ["买入投入资金7072.679961\n", "卖出获得资金7216.375000\n", "利润是143.695039\n"]
+            missing = [figure for figure in figures if figure not in screen]
+            problems = page.screen_problems(expected)
+            problems += ["no ink on the screenshot: %r" % line for line in page.lines_without_ink()]
+            # Readable at this width: the page is as wide as the screen, nothing
+            # wider, and the banner's rule is on one line.
+            inner_width, overflow, rule_lines = driver.execute_script("""
+                const root = document.documentElement;
+                const probe = document.createElement('span');
+                probe.textContent = '='.repeat(36);
+                document.getElementById('transcript').append(probe);
+                const lines = probe.getClientRects().length;
+                probe.remove();
+                return [innerWidth, root.scrollWidth > root.clientWidth, lines];""")
+            if missing or overflow or inner_width != width or rule_lines != 1 or problems:
+                print("FAIL worked example at %d px: missing %r, window %d px wide, wider than it: %s, "
+                      "the 36-character rule on %d lines\n%s"
+                      % (width, missing, inner_width, overflow, rule_lines, "\n".join(problems)))
+                failures += 1
+            else:
+                print("ok   worked example at %d px: 7072.679961, 7216.375000, 143.695039" % width)
+            driver.save_screenshot(os.path.join(work_dir, name))
+            print("     screenshot %s" % os.path.join(work_dir, name))
     driver.set_window_size(900, 1000)
     return failures
 
@@ -516,11 +532,7 @@ def check_edits(page_url, reference, driver):
         page.keys(Keys.ENTER)
         expected, _ = console_screen(reference, lines + [left])
         problems += ["after Enter: " + problem for problem in page.screen_problems(expected)]
-        if problems:
-            failures += 1
-            print("FAIL %s\n%s" % (name, "\n".join(problems)))
-        else:
-            print("ok   %s" % name)
+        failures += report(name, problems)
     return failures
 
 

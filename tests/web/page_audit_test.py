@@ -38,7 +38,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import WAIT_SECONDS, Page, measure_enter_to_answer, start_browser  # noqa: E402
+from browser_test import WAIT_SECONDS, Page, measure_enter_to_answer, start_browser, viewport  # noqa: E402
 
 WORKED_EXAMPLE = ["1", "7.04,7.25,1000"]
 # What the worked example answers, as a screen reader reads it out.
@@ -183,23 +183,13 @@ def check_axe(page_url, driver, axe_source):
     """axe-core with every rule on the worked example, wide and on a phone."""
     failures = 0
     for width, height, phone in ((900, 1000, False), (360, 740, True)):
-        if phone:
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
-            driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
-        else:
-            driver.set_window_size(width, height)
-        try:
+        with viewport(driver, width, height, phone):
             page = Page(driver, page_url)
             type_worked_example(page)
             # Through the DevTools protocol: the page's policy forbids any
             # script of its own to load one.
             driver.execute_cdp_cmd("Runtime.evaluate", {"expression": axe_source})
             results = driver.execute_async_script(RUN_AXE)
-        finally:
-            if phone:
-                driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
-                driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         if "error" in results:
             print("FAIL axe-core at %d px: %s" % (width, results["error"]))
             failures += 1
