@@ -204,7 +204,7 @@ std::uint32_t magnitude_bits(const DecimalDigits& decimal) {
 
 }  // namespace
 
-float quick_decimal_to_float(bool negative, std::uint64_t significand, int fraction_digits) {
+float wide_decimal_to_float(bool negative, std::uint64_t significand, int fraction_digits) {
   std::uint32_t bits = significand == 0 ? 0 : quick_bits(significand, fraction_digits);
   if (negative) bits |= 0x80000000u;
   return std::bit_cast<float>(bits);

@@ -1,6 +1,7 @@
 // Exact conversion of a decimal number to the nearest float.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace tradecalc {
@@ -47,7 +48,48 @@ inline constexpr int kMaxQuickFractionDigits = 16;
 // same float decimal_to_float() gives for that value; for a zero significand
 // a zero of the sign. For the numbers people type (prices, share counts):
 // 0 <= fraction_digits <= kMaxQuickFractionDigits and any significand below
-// 2^64. One integer division; no floating-point arithmetic.
-float quick_decimal_to_float(bool negative, std::uint64_t significand, int fraction_digits);
+// 2^64. One division, inline for the shortest numbers; the others go to
+// wide_decimal_to_float().
+inline float quick_decimal_to_float(bool negative, std::uint64_t significand, int fraction_digits);
+
+// quick_decimal_to_float() for every number it takes, out of line, by one
+// integer division: no floating-point arithmetic.
+float wide_decimal_to_float(bool negative, std::uint64_t significand, int fraction_digits);
+
+namespace short_decimal {
+// The numbers quick_decimal_to_float() divides in double: significands below
+// 2^32 and at most ten digits after the point, whose 10^k = 5^k × 2^k has
+// 5^k below 2^24.
+inline constexpr std::uint64_t kSignificandLimit = std::uint64_t{1} << 32;
+inline constexpr int kMaxFractionDigits = 10;
+
+// 10^0 to 10^10: integers below 2^53, each exact in a double.
+inline constexpr double kPowersOfTen[kMaxFractionDigits + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5,
+                                                                 1e6, 1e7, 1e8, 1e9, 1e10};
+}  // namespace short_decimal
+
+// Why one division in double, then the cast to float, gives the nearest
+// float to q = n / 10^k (0 < n < 2^32, k <= 10) although it rounds twice.
+// Let q lie in [2^E, 2^(E+1)) and M be the point halfway between the two
+// floats around it, an odd multiple of 2^(E-24). If q == M, q is exactly a
+// double: the division is exact and the cast rounds the tie once, to even.
+// Otherwise q - M over a common denominator is a non-zero integer over
+// 10^k × 2^j, so either |q - M| >= 10^-k = q / n > 2^(E-32), or
+// |q - M| >= 2^(E-24) / 5^k > 2^(E-48) (5^10 < 2^24). The division moves q
+// by at most 2^(E-53), plus 2^(E-64) where the x87 unit first rounds to its
+// 64 bits: the double stays strictly on q's side of M, and the cast rounds
+// it to the float q rounds to. The bits are taken from the stored float, so
+// that no wider register copy survives on x87. There is no product here to
+// fuse with a sum, and the program never leaves rounding to nearest.
+inline float quick_decimal_to_float(bool negative, std::uint64_t significand, int fraction_digits) {
+  using namespace short_decimal;
+  if (significand >= kSignificandLimit || fraction_digits > kMaxFractionDigits) {
+    return wide_decimal_to_float(negative, significand, fraction_digits);
+  }
+  const double quotient =
+      static_cast<double>(static_cast<std::uint32_t>(significand)) / kPowersOfTen[fraction_digits];
+  const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(quotient));
+  return std::bit_cast<float>(negative ? bits | 0x80000000u : bits);
+}
 
 }  // namespace tradecalc

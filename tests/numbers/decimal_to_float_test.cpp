@@ -352,6 +352,7 @@ TEST(QuickDecimalToFloat, AgreesWithStrtofOverItsWholeRange) {
       const float expected = std::strtof(text.c_str(), nullptr);
       ASSERT_EQ(describe(bits_of(expected)), describe(bits_of(quick_decimal_to_float(false, n, k)))) << text;
       ASSERT_EQ(describe(bits_of(-expected)), describe(bits_of(quick_decimal_to_float(true, n, k)))) << text;
+      ASSERT_EQ(describe(bits_of(expected)), describe(bits_of(wide_decimal_to_float(false, n, k)))) << text;
     }
     EXPECT_EQ(bits_of(-0.0f), bits_of(quick_decimal_to_float(true, 0, k)));
     EXPECT_EQ(bits_of(0.0f), bits_of(quick_decimal_to_float(false, 0, k)));
@@ -378,6 +379,57 @@ TEST(QuickDecimalToFloat, TiesAndTheirNeighboursAtEveryFractionLength) {
       ASSERT_EQ(bits_of(even), bits_of(quick_decimal_to_float(false, tie, k))) << plain_decimal(tie, k);
       ASSERT_EQ(bits_of(below), bits_of(quick_decimal_to_float(false, tie - 1, k))) << plain_decimal(tie - 1, k);
       ASSERT_EQ(bits_of(above), bits_of(quick_decimal_to_float(false, tie + 1, k))) << plain_decimal(tie + 1, k);
+    }
+  }
+}
+
+// The short numbers quick_decimal_to_float() divides in double: the nearest
+// numbers either side of the point halfway between two floats, where a
+// double rounding would show. With X = (2m + 1) × 5^k (m of 24 bits),
+// X / 2^s / 10^k is that halfway point between m × 2^(1-s-k) and
+// (m + 1) × 2^(1-s-k); floor(X / 2^s) / 10^k lies just below it and one
+// more just above, or the floor is the point itself when 2^s divides X, a
+// tie that goes to the even float. Every shift s that keeps the number below
+// 2^32 and the neighbours between the two floats, at every fraction length
+// up to ten. Pins the rule that the division stays on the exact quotient's
+// side of every halfway point.
+TEST(QuickDecimalToFloat, ShortNumbersEitherSideOfAHalfwayPoint) {
+  std::mt19937_64 random(20261214);
+  for (int k = 0; k <= 10; ++k) {
+    std::uint64_t five = 1;
+    for (int i = 0; i < k; ++i) five *= 5;
+    for (int n = 0; n < 2000; ++n) {
+      const std::uint64_t m = (std::uint64_t{1} << 23) + random() % (std::uint64_t{1} << 23);
+      const std::uint64_t x = (2 * m + 1) * five;  // below 2^25 × 5^10 < 2^49
+      // Up to 2^s = 5^k the numbers are no further apart than half the gap
+      // between the floats, so the two neighbours lie within it.
+      for (int shift = std::max(0, static_cast<int>(std::bit_width(x)) - 32); std::uint64_t{1} << shift <= five;
+           ++shift) {
+        const std::uint64_t floor = x >> shift;
+        const auto below = std::ldexp(static_cast<float>(m), 1 - shift - k);
+        const auto above = std::ldexp(static_cast<float>(m + 1), 1 - shift - k);
+        const bool tie = floor << shift == x;
+        const float at_floor = tie ? (m % 2 == 0 ? below : above) : below;
+        ASSERT_EQ(bits_of(at_floor), bits_of(quick_decimal_to_float(false, floor, k))) << plain_decimal(floor, k);
+        if (floor + 1 < (std::uint64_t{1} << 32)) {
+          ASSERT_EQ(bits_of(above), bits_of(quick_decimal_to_float(false, floor + 1, k)))
+              << plain_decimal(floor + 1, k);
+        }
+      }
+    }
+  }
+}
+
+// Every price of two decimals below 2^24 hundredths (167772.16), both
+// signs, against the integer division: the one fraction length people type
+// most, proved on whatever unit the tests run on.
+TEST(QuickDecimalToFloat, EveryShortTwoDecimalPriceAgreesWithTheIntegerDivision) {
+  for (std::uint64_t n = 0; n < (std::uint64_t{1} << 24); ++n) {
+    const bool negative = n % 2 != 0;
+    const float expected = wide_decimal_to_float(negative, n, 2);
+    const float got = quick_decimal_to_float(negative, n, 2);
+    if (bits_of(got) != bits_of(expected)) {
+      FAIL() << plain_decimal(n, 2) << ": " << describe(bits_of(got)) << " instead of " << describe(bits_of(expected));
     }
   }
 }
