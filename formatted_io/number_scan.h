@@ -1,11 +1,13 @@
 // The two conversions of the reads, "%d" and "%f", over a ConsoleInput.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "formatted_io/console_input.h"
 #include "numbers/decimal_to_float.h"
+#include "numbers/digit_word.h"
 
 namespace tradecalc {
 
@@ -52,12 +54,50 @@ inline const unsigned char* at_most(const unsigned char* c, std::ptrdiff_t count
   return end - c > count ? c + count : end;
 }
 
+// scan_quick_float()'s first try, while eight bytes are buffered from `c`
+// (past the sign): a number whose digits and "." take at most seven of them,
+// ended by the eighth or an earlier byte, found and read in one word (see
+// numbers/digit_word.h). Returns how many bytes it takes, or 0 for the byte
+// loop to read it.
+inline std::ptrdiff_t scan_word_float(const unsigned char* c, bool negative, float& value) {
+  using namespace digit_word;
+  const std::uint64_t values = load_low_byte_first(c) ^ kZeroBytes;
+  const std::uint64_t marks = non_digit_bits(values);
+  if (marks == 0) return 0;  // eight digits, and maybe more
+  const int integer_digits = std::countr_zero(marks) / 8;
+  int length = integer_digits;
+  int fraction_digits = 0;
+  std::uint64_t digits = values;
+  if (byte_at(values, integer_digits) == ('.' ^ '0')) {
+    // The marks after the point's (two shifts: a point in the last byte
+    // leaves none).
+    const std::uint64_t fraction_marks = (marks >> (8 * integer_digits)) >> 8;
+    if (fraction_marks == 0) return 0;
+    fraction_digits = std::countr_zero(fraction_marks) / 8;
+    length = integer_digits + 1 + fraction_digits;
+    // The fraction's digits moved down over the point.
+    const std::uint64_t integer_bytes = (std::uint64_t{1} << (8 * integer_digits)) - 1;
+    digits = (values & integer_bytes) | ((values >> 8) & ~integer_bytes);
+  }
+  const int count = integer_digits + fraction_digits;
+  const unsigned after = byte_at(values, length) ^ '0';
+  if (count == 0 || after == 'e' || after == 'E') return 0;
+  value = quick_decimal_to_float(negative, digits_value(digits, count), fraction_digits);
+  return length;
+}
+
 inline bool scan_quick_float(ConsoleInput& input, float& value) {
   const unsigned char* c = input.next;
   const unsigned char* const end = input.end;
   if (c == end) return false;
   const bool negative = *c == '-';
   if (*c == '+' || *c == '-') ++c;
+  if (end - c >= 8) {
+    if (const std::ptrdiff_t length = scan_word_float(c, negative, value)) {
+      input.next = c + length;
+      return true;
+    }
+  }
   std::uint64_t significand = 0;
   const unsigned char* const integer_start = c;
   c = gather_digits(c, at_most(c, kQuickDigits, end), significand);
