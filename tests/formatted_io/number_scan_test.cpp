@@ -1,8 +1,8 @@
 // The "%d" and "%f" conversions on their own: for each input, what is stored
 // (to the bit, with the sign of zero), how the conversion ends, and what stays
 // unread. Every case runs with the input arriving whole and arriving one,
-// two and three bytes per refill, so refills fall inside numbers, signs,
-// exponents and runs of whitespace; the results must not depend on it.
+// two, three and eight bytes per refill, so refills fall inside numbers,
+// signs, exponents and runs of whitespace; the results must not depend on it.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -24,7 +24,8 @@ using test::same_float;
 using test::shown;
 using test::unread;
 
-constexpr std::size_t kBlockSizes[] = {test::kWholeBlock, 1, 2, 3};
+// Eight: the word a short number is read in, filled only from a block's start.
+constexpr std::size_t kBlockSizes[] = {test::kWholeBlock, 1, 2, 3, 8};
 constexpr std::int32_t kIntSentinel = -12345;
 constexpr float kFloatSentinel = -99.25f;
 constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
@@ -243,6 +244,32 @@ const FloatCase kFloatCases[] = {
     {"8388608.500000000001\n", ScanStatus::stored, 8388609.0f, "\n"},
     {"8388608.499999999999\n", ScanStatus::stored, 8388608.0f, "\n"},
     {"99999999.99999999\n", ScanStatus::stored, 100000000.0f, "\n"},
+    // A number read in one word, where eight bytes are buffered from its
+    // first digit or point: its digits and point must fit seven bytes and be
+    // ended by a byte in the eighth or before. The edges each side: seven
+    // and eight bytes, a point in the last byte, eight digits, an exponent
+    // letter after; a point with no digit on one side; bytes of 0x8A and
+    // above, whose marks carry into the next byte, ending the number.
+    {"1234.56,00000", ScanStatus::stored, 1234.56f, ",00000"},
+    {"12345.67,0000", ScanStatus::stored, 12345.67f, ",0000"},
+    {"1234567,00000", ScanStatus::stored, 1234567.0f, ",00000"},
+    {"12345678,0000", ScanStatus::stored, 12345678.0f, ",0000"},
+    {"1234567.5,000", ScanStatus::stored, 1234567.5f, ",000"},
+    {"123456.7e1,00", ScanStatus::stored, 1234567.0f, ",00"},
+    {"123.4E+1,0000", ScanStatus::stored, 1234.0f, ",0000"},
+    {"12.5e,0000000", ScanStatus::failed, kFloatSentinel, ",0000000"},
+    {".5,0000000000", ScanStatus::stored, 0.5f, ",0000000000"},
+    {"5.,0000000000", ScanStatus::stored, 5.0f, ",0000000000"},
+    {".,0000000000", ScanStatus::failed, kFloatSentinel, ",0000000000"},
+    {"-12.5,0000000", ScanStatus::stored, -12.5f, ",0000000"},
+    {"+0.25 0000000", ScanStatus::stored, 0.25f, " 0000000"},
+    {"-0.00,0000000", ScanStatus::stored, -0.0f, ",0000000"},
+    {"7.04\xFF\xFF\xFF\xFF\xFF", ScanStatus::stored, 7.03999996185302734375f, "\xFF\xFF\xFF\xFF\xFF"},
+    {"12\x8A" "34.5,000", ScanStatus::stored, 12.0f, "\x8A" "34.5,000"},
+    {"1.\xFF" "5,00000", ScanStatus::stored, 1.0f, "\xFF" "5,00000"},
+    {"0.\xA3\xAC" "0000000", ScanStatus::stored, 0.0f, "\xA3\xAC" "0000000"},
+    {"9999999\n0000", ScanStatus::stored, 9999999.0f, "\n0000"},
+    {"1.2.3\n0000", ScanStatus::stored, 1.2f, ".3\n0000"},
     // What the quick read must hand on: an exponent after the digits, a
     // sign on zero, a second point.
     {"45.02e1\n", ScanStatus::stored, 0xe1199ap-15f, "\n"},
