@@ -57,8 +57,9 @@ inline const unsigned char* at_most(const unsigned char* c, std::ptrdiff_t count
 // scan_quick_float()'s first try, while eight bytes are buffered from `c`
 // (past the sign): a number whose digits and "." take at most seven of them,
 // ended by the eighth or an earlier byte, found and read in one word (see
-// numbers/digit_word.h). Returns how many bytes it takes, or 0 for the byte
-// loop to read it.
+// numbers/digit_word.h). Returns how many bytes it takes; 0 for the byte
+// loop to read a number too long for the word; -1, having taken nothing,
+// for what the byte loop would hand on as well (an exponent, no digit).
 inline std::ptrdiff_t scan_word_float(const unsigned char* c, bool negative, float& value) {
   using namespace digit_word;
   const std::uint64_t values = load_low_byte_first(c) ^ kZeroBytes;
@@ -81,7 +82,7 @@ inline std::ptrdiff_t scan_word_float(const unsigned char* c, bool negative, flo
   }
   const int count = integer_digits + fraction_digits;
   const unsigned after = byte_at(values, length) ^ '0';
-  if (count == 0 || after == 'e' || after == 'E') return 0;
+  if (count == 0 || after == 'e' || after == 'E') return -1;
   value = quick_decimal_to_float(negative, digits_value(digits, count), fraction_digits);
   return length;
 }
@@ -93,7 +94,9 @@ inline bool scan_quick_float(ConsoleInput& input, float& value) {
   const bool negative = *c == '-';
   if (*c == '+' || *c == '-') ++c;
   if (end - c >= 8) {
-    if (const std::ptrdiff_t length = scan_word_float(c, negative, value)) {
+    const std::ptrdiff_t length = scan_word_float(c, negative, value);
+    if (length < 0) return false;
+    if (length > 0) {
       input.next = c + length;
       return true;
     }

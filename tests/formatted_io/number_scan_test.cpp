@@ -261,6 +261,8 @@ const FloatCase kFloatCases[] = {
     {".5,0000000000", ScanStatus::stored, 0.5f, ",0000000000"},
     {"5.,0000000000", ScanStatus::stored, 5.0f, ",0000000000"},
     {".,0000000000", ScanStatus::failed, kFloatSentinel, ",0000000000"},
+    {"-.e1,0000000", ScanStatus::failed, kFloatSentinel, "e1,0000000"},
+    {"-x,000000000", ScanStatus::failed, kFloatSentinel, "x,000000000"},
     {"-12.5,0000000", ScanStatus::stored, -12.5f, ",0000000"},
     {"+0.25 0000000", ScanStatus::stored, 0.25f, " 0000000"},
     {"-0.00,0000000", ScanStatus::stored, -0.0f, ",0000000"},
