@@ -15,11 +15,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # At most this many instructions a pass (callgrind, Release build), on
-# realistic lines and on the mixed lines. The mixed limit is the target
-# compare.py prints. The realistic target is 1,000, which the program does
-# not meet yet: it takes 1,077.5, and the limit holds it there (with the
-# margin below) so that no change takes it further from the target; lower
-# it to 1000 once a change meets it. The
+# realistic lines and on the mixed lines: the targets compare.py prints
+# (the program takes about 904 and 906). The
 # count is the difference between runs of 2,000 and 12,000 passes, so that
 # start-up, the environment and the stack address cancel out. Measured on
 # builds at about 2,600 and 1,590 a pass: repeated runs, environments of 0
@@ -28,7 +25,7 @@ cd "$(dirname "$0")/.."
 # than one a pass (2,601.3-2,602.2 on realistic lines and 2,598.2-2,598.8 on
 # mixed ones; 1,589.9-1,590.6 and 1,587.2-1,587.9). So a count needs a
 # margin of one instruction below its limit, no more.
-realistic_limit=1079
+realistic_limit=1000
 mixed_limit=1300
 limits=${BENCH_INSTRUCTION_LIMITS:-$realistic_limit,$mixed_limit}
 
