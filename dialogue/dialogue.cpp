@@ -17,7 +17,7 @@ template <std::size_t N>
 int read_fields(ConsoleInput& input, const ScanFormat<N>& format, std::initializer_list<FieldRef> fields) {
   skip_whitespace(input);
   const std::uint64_t start = stream_offset(input);
-  const int stored = scan_fields(input, format, fields);
+  const int stored = scan_fields(input, format, fields, true);
   if (stored == 0 && stream_offset(input) == start) drop_line(input);
   return stored;
 }

@@ -1,6 +1,11 @@
 #include "formatted_io/number_scan.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
 #include "numbers/decimal_to_float.h"
+#include "numbers/digit_word.h"
 
 namespace tradecalc {
 namespace {
@@ -67,6 +72,83 @@ bool take_digits(ConsoleInput& input, DecimalDigits& decimal, bool after_point) 
   return any;
 }
 
+// The number most reads meet: an optional sign, up to kQuickDigits digits
+// with an optional "." among them and at most kMaxQuickFractionDigits after
+// it, and no exponent, all within the buffered bytes and followed there by
+// a byte that cannot continue it. Such a number is read straight from the
+// buffer in one pass, its digits gathered into an integer as they come, and
+// converted by quick_decimal_to_float(), which rounds it exactly as the
+// general path does. Anything else (more digits, an exponent letter, a
+// number running to the end of the buffered bytes, which the next block may
+// go on) returns false having taken nothing, for the general path to read:
+// at most kQuickDigits + 3 bytes are looked at here, whatever follows.
+constexpr std::ptrdiff_t kQuickDigits = 19;  // 10^19 - 1 < 2^64
+
+// scan_quick_float()'s first try, while eight bytes are buffered from `c`
+// (past the sign): a number whose digits and "." take at most seven of them,
+// ended by the eighth or an earlier byte, found and read in one word (see
+// numbers/digit_word.h). Returns how many bytes it takes; 0 for the byte
+// loop to read a number too long for the word; -1, having taken nothing,
+// for what the byte loop would hand on as well (an exponent, no digit).
+std::ptrdiff_t scan_word_float(const unsigned char* c, bool negative, float& value) {
+  using namespace digit_word;
+  const std::uint64_t values = load_low_byte_first(c) ^ kZeroBytes;
+  const std::uint64_t marks = non_digit_bits(values);
+  if (marks == 0) return 0;  // eight digits, and maybe more
+  const int integer_digits = std::countr_zero(marks) / 8;
+  int length = integer_digits;
+  int fraction_digits = 0;
+  std::uint64_t digits = values;
+  if (byte_at(values, integer_digits) == ('.' ^ '0')) {
+    // The marks after the point's (two shifts: a point in the last byte
+    // leaves none).
+    const std::uint64_t fraction_marks = (marks >> (8 * integer_digits)) >> 8;
+    if (fraction_marks == 0) return 0;
+    fraction_digits = std::countr_zero(fraction_marks) / 8;
+    length = integer_digits + 1 + fraction_digits;
+    // The fraction's digits moved down over the point.
+    const std::uint64_t integer_bytes = (std::uint64_t{1} << (8 * integer_digits)) - 1;
+    digits = (values & integer_bytes) | ((values >> 8) & ~integer_bytes);
+  }
+  const int count = integer_digits + fraction_digits;
+  const unsigned after = byte_at(values, length) ^ '0';
+  if (count == 0 || after == 'e' || after == 'E') return -1;
+  value = quick_decimal_to_float(negative, digits_value(digits, count), fraction_digits);
+  return length;
+}
+
+bool scan_quick_float(ConsoleInput& input, float& value) {
+  const unsigned char* c = input.next;
+  const unsigned char* const end = input.end;
+  if (c == end) return false;
+  const bool negative = *c == '-';
+  if (*c == '+' || *c == '-') ++c;
+  if (end - c >= 8) {
+    const std::ptrdiff_t length = scan_word_float(c, negative, value);
+    if (length < 0) return false;
+    if (length > 0) {
+      input.next = c + length;
+      return true;
+    }
+  }
+  std::uint64_t significand = 0;
+  const unsigned char* const integer_start = c;
+  c = gather_digits(c, at_most(c, kQuickDigits, end), significand);
+  const std::ptrdiff_t integer_digits = c - integer_start;
+  std::ptrdiff_t fraction_digits = 0;
+  if (c != end && *c == '.') {
+    const unsigned char* const fraction_start = ++c;
+    c = gather_digits(c, at_most(c, kQuickDigits - integer_digits, end), significand);
+    fraction_digits = c - fraction_start;
+  }
+  // The byte after the number must be buffered, and end it.
+  if (c == end || is_digit(*c) || *c == 'e' || *c == 'E') return false;
+  if (integer_digits + fraction_digits == 0 || fraction_digits > kMaxQuickFractionDigits) return false;
+  input.next = c;
+  value = quick_decimal_to_float(negative, significand, static_cast<int>(fraction_digits));
+  return true;
+}
+
 }  // namespace
 
 ScanStatus scan_general_float(ConsoleInput& input, float& value) {
@@ -94,6 +176,11 @@ ScanStatus scan_general_float(ConsoleInput& input, float& value) {
   }
   value = decimal_to_float(decimal);
   return ScanStatus::stored;
+}
+
+ScanStatus scan_float_after_whitespace(ConsoleInput& input, float& value) {
+  if (scan_quick_float(input, value)) return ScanStatus::stored;
+  return scan_general_float(input, value);
 }
 
 ScanStatus scan_general_int(ConsoleInput& input, std::int32_t& value) {

@@ -7,7 +7,7 @@ int scan_fields(ConsoleInput& input, std::string_view format, std::initializer_l
   int result = 0;
   while (!format.empty()) {
     std::size_t length = 0;
-    if (!apply_directive(input, first_directive(format, length), cursor, result)) return result;
+    if (!apply_directive(input, first_directive(format, length), cursor, result, false)) return result;
     format.remove_prefix(length);
   }
   return cursor.stored;

@@ -97,9 +97,18 @@ inline ScanStatus match_byte(ConsoleInput& input, char expected) {
   return ScanStatus::stored;
 }
 
-[[gnu::always_inline]] inline ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& field) {
-  if (conversion == 'd' && field.int_field) return scan_int(input, *field.int_field);
-  if (conversion == 'f' && field.float_field) return scan_float(input, *field.float_field);
+// A conversion directive; `after_whitespace` when whitespace has just been
+// skipped (by the directive before, or the caller), which the conversion
+// then need not look for again.
+[[gnu::always_inline]] inline ScanStatus convert(ConsoleInput& input, char conversion, const FieldRef& field,
+                                                 bool after_whitespace) {
+  if (conversion == 'd' && field.int_field) {
+    return after_whitespace ? scan_int_after_whitespace(input, *field.int_field) : scan_int(input, *field.int_field);
+  }
+  if (conversion == 'f' && field.float_field) {
+    return after_whitespace ? scan_float_after_whitespace(input, *field.float_field)
+                            : scan_float(input, *field.float_field);
+  }
   // A format that does not fit its fields is a defect of the caller; the
   // read stops there rather than store into the wrong type.
   return ScanStatus::failed;
@@ -110,7 +119,7 @@ inline ScanStatus match_byte(ConsoleInput& input, char expected) {
 // inline, so that a directive known where it is applied leaves only its own
 // case (compilers that do not know the attribute ignore it).
 [[gnu::always_inline]] inline bool apply_directive(ConsoleInput& input, ScanDirective directive, FieldCursor& fields,
-                                                   int& result) {
+                                                   int& result, bool after_whitespace) {
   ScanStatus status = ScanStatus::stored;
   switch (directive.kind) {
     case ScanDirective::Kind::conversion:
@@ -118,7 +127,7 @@ inline ScanStatus match_byte(ConsoleInput& input, char expected) {
         result = fields.stored;
         return false;
       }
-      status = convert(input, directive.byte, *fields.next++);
+      status = convert(input, directive.byte, *fields.next++, after_whitespace);
       if (status == ScanStatus::stored) ++fields.stored;
       break;
     case ScanDirective::Kind::whitespace:
@@ -134,22 +143,29 @@ inline ScanStatus match_byte(ConsoleInput& input, char expected) {
 }
 
 // The directives of `format`, applied one after another in straight-line
-// code, so that each is known where it is applied. True when all went on.
+// code, so that each is known where it is applied, and so whether a
+// whitespace directive comes just before it. True when all went on.
 template <std::size_t N, std::size_t... I>
 [[gnu::always_inline]] inline bool apply_directives(ConsoleInput& input, const ScanFormat<N>& format,
-                                                    FieldCursor& fields, int& result, std::index_sequence<I...>) {
-  return (apply_directive(input, format.directives[I], fields, result) && ...);
+                                                    FieldCursor& fields, int& result, bool after_whitespace,
+                                                    std::index_sequence<I...>) {
+  return (apply_directive(input, format.directives[I], fields, result,
+                          I == 0 ? after_whitespace
+                                 : format.directives[I == 0 ? 0 : I - 1].kind == ScanDirective::Kind::whitespace) &&
+          ...);
 }
 
 // The same read for a format cut ahead by scan_format(), without looking at
-// the format's bytes again. Always inline, like the directives, so that the
-// reads stay in the caller's straight-line code.
+// the format's bytes again; `after_whitespace` when the caller has just
+// skipped whitespace (skip_whitespace()), which a conversion at the start
+// then need not look for again. Always inline, like the directives, so
+// that the reads stay in the caller's straight-line code.
 template <std::size_t N>
 [[gnu::always_inline]] inline int scan_fields(ConsoleInput& input, const ScanFormat<N>& format,
-                                              std::initializer_list<FieldRef> fields) {
+                                              std::initializer_list<FieldRef> fields, bool after_whitespace = false) {
   FieldCursor cursor{fields.begin(), fields.end(), 0};
   int result = 0;
-  const bool finished = apply_directives(input, format, cursor, result, std::make_index_sequence<N>());
+  const bool finished = apply_directives(input, format, cursor, result, after_whitespace, std::make_index_sequence<N>());
   return finished ? cursor.stored : result;
 }
 
