@@ -44,12 +44,14 @@ inline constexpr unsigned kMaxNarrowFractionBits = 64 - 20;
 // 10^6, rounded to an integer half to even. The result is at most 10^6.
 inline std::uint32_t round_micros(std::uint64_t fraction, unsigned bits) {
   if (bits <= kMaxNarrowFractionBits) {
+    // Half to even with no branch, since which way an amount rounds is as
+    // good as random: adding half - 1, and 1 more when the micros are odd,
+    // carries into them exactly when the part below is over half, or half
+    // with odd micros. product + half < 2^44 × 10^6 + 2^43 < 2^64.
     const std::uint64_t product = fraction * kDecimalScale;
-    auto micros = static_cast<std::uint32_t>(product >> bits);
-    const std::uint64_t below = product & ((std::uint64_t{1} << bits) - 1);
     const std::uint64_t half = std::uint64_t{1} << (bits - 1);
-    if (below > half || (below == half && (micros & 1) != 0)) ++micros;
-    return micros;
+    const std::uint64_t odd = (product >> bits) & 1;
+    return static_cast<std::uint32_t>((product + (half - 1) + odd) >> bits);
   }
   if (bits > kMaxFractionBits) return 0;
   const Product128 product = multiply_64(fraction, kDecimalScale);
