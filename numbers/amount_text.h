@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "numbers/decimal_digits.h"
+#include "numbers/digit_word.h"
 #include "numbers/wide_product.h"
 
 namespace tradecalc::amount_text {
@@ -67,62 +68,17 @@ inline std::uint32_t round_micros(std::uint64_t fraction, unsigned bits) {
 // a branch on their length.
 inline constexpr std::uint64_t kShortIntegerLimit = 100000000;
 
-// The eight decimal digits of `value` (< 10^8), leading zeros included, as
-// the values 0 to 9 of the eight bytes of a word, the first digit in the
-// lowest byte: the halves, pairs and digits are split in all lanes at once.
-// Each split divides by a multiplication and a shift that is exact for every
-// value a lane can hold (checked below), and no lane's product reaches the
-// next lane: a 32-bit lane holds at most 9999 × 10486 < 2^27, a 16-bit lane
-// at most 99 × 103 < 2^14.
-constexpr std::uint64_t spread_eight_digits(std::uint32_t value) {
-  const std::uint64_t high = value / 10000;
-  std::uint64_t lanes = high | ((value - high * 10000) << 32);
-  std::uint64_t quotients = ((lanes * 10486) >> 20) & 0x0000007F0000007F;  // each 32-bit lane / 100
-  lanes = quotients | ((lanes - quotients * 100) << 16);
-  quotients = ((lanes * 103) >> 10) & 0x000F000F000F000F;  // each 16-bit lane / 10
-  return quotients | ((lanes - quotients * 10) << 8);
-}
-static_assert([] {
-  for (std::uint64_t v = 0; v < 10000; ++v) {
-    if ((v * 10486) >> 20 != v / 100) return false;
-  }
-  for (std::uint64_t v = 0; v < 100; ++v) {
-    if ((v * 103) >> 10 != v / 10) return false;
-  }
-  // And whole values, digit by digit.
-  for (const std::uint32_t value : {0u, 7u, 10u, 99999999u, 12345678u, 90817263u, 10000000u, 9999u, 10000u}) {
-    std::uint32_t rest = value;
-    for (int byte = 7; byte >= 0; --byte, rest /= 10) {
-      if (((spread_eight_digits(value) >> (8 * byte)) & 0xFF) != rest % 10) return false;
-    }
-  }
-  return true;
-}());
-
-// Stores the eight bytes of `word` at `text`, its lowest byte first, on a
-// target of any byte order (one plain store where the order is little-endian).
-inline void store_low_byte_first(std::uint64_t word, char* text) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(text, &word, 8);
-  } else {
-    for (int byte = 0; byte < 8; ++byte) text[byte] = static_cast<char>(word >> (8 * byte));
-  }
-}
-
-// '0' added to each of the eight digit bytes.
-inline constexpr std::uint64_t kZeroBytes = 0x3030303030303030;
-
 // Writes `integer` (< 10^8), the point and `micros` (< 10^6) as the integer
 // digits (no leading zeros; "0" for 0), "." and six decimals, and returns
 // the length, at most 15. The integer's word is stored whole, but the point
 // and decimals cover whatever of it lies past the digits: no char beyond the
 // length is written.
 inline std::size_t write_short_amount(std::uint32_t integer, std::uint32_t micros, char* text) {
-  const std::uint64_t integer_digits = spread_eight_digits(integer);
+  const std::uint64_t integer_digits = digit_word::spread_eight_digits(integer);
   // The leading zero digits are the zero bytes at the low end; the last
   // digit is always written, even for 0.
   const auto skipped = static_cast<std::size_t>(std::countr_zero(integer_digits | (std::uint64_t{1} << 56)) / 8);
-  store_low_byte_first((integer_digits + kZeroBytes) >> (8 * skipped), text);
+  digit_word::store_low_byte_first((integer_digits + digit_word::kZeroBytes) >> (8 * skipped), text);
   const std::size_t integer_length = 8 - skipped;
   // Six decimals are three digit pairs: fewer steps than a word's lanes.
   char* const point = text + integer_length;

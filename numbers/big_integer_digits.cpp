@@ -1,8 +1,8 @@
 #include "numbers/big_integer_digits.h"
 
-#include "numbers/amount_text.h"
 #include "numbers/big_integer.h"
 #include "numbers/decimal_digits.h"
+#include "numbers/digit_word.h"
 
 namespace tradecalc {
 
@@ -39,8 +39,8 @@ std::size_t write_big_integer(std::uint64_t significand, unsigned exponent, char
   for (std::size_t i = chunk_count - 1; i-- > 0;) {
     const std::uint32_t first = chunks[i] / kEightDigits;
     text[length] = static_cast<char>('0' + first);
-    amount_text::store_low_byte_first(
-        amount_text::spread_eight_digits(chunks[i] - first * kEightDigits) + amount_text::kZeroBytes, text + length + 1);
+    digit_word::store_low_byte_first(
+        digit_word::spread_eight_digits(chunks[i] - first * kEightDigits) + digit_word::kZeroBytes, text + length + 1);
     length += kChunkDigits;
   }
   return length;

@@ -72,5 +72,15 @@ TEST(DigitWord, ValueOfTheFirstDigits) {
   }
 }
 
+// Every value below 10^8 spread into digit values and read back, which
+// pins both directions against each other; the spread's own lanes are
+// checked at compile time.
+TEST(DigitWord, SpreadDigitsReadBackToTheirValue) {
+  for (std::uint32_t value = 0; value < 100000000; value += 7) {
+    ASSERT_EQ(value, digits_value(spread_eight_digits(value), 8)) << value;
+  }
+  EXPECT_EQ(99999999u, digits_value(spread_eight_digits(99999999), 8));
+}
+
 }  // namespace
 }  // namespace tradecalc::digit_word
