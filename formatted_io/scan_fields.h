@@ -142,6 +142,15 @@ inline ScanStatus match_byte(ConsoleInput& input, char expected) {
   return false;
 }
 
+// Whether whitespace has just been skipped when directive I of `format`
+// is applied: by the directive before it, or, for the first, as the caller
+// says. Always inline, like the directives it serves.
+template <std::size_t I, std::size_t N>
+[[gnu::always_inline]] constexpr bool follows_whitespace(const ScanFormat<N>& format, bool at_start) {
+  if constexpr (I == 0) return at_start;
+  else return format.directives[I - 1].kind == ScanDirective::Kind::whitespace;
+}
+
 // The directives of `format`, applied one after another in straight-line
 // code, so that each is known where it is applied, and so whether a
 // whitespace directive comes just before it. True when all went on.
@@ -150,8 +159,7 @@ template <std::size_t N, std::size_t... I>
                                                     FieldCursor& fields, int& result, bool after_whitespace,
                                                     std::index_sequence<I...>) {
   return (apply_directive(input, format.directives[I], fields, result,
-                          I == 0 ? after_whitespace
-                                 : format.directives[I == 0 ? 0 : I - 1].kind == ScanDirective::Kind::whitespace) &&
+                          follows_whitespace<I>(format, after_whitespace)) &&
           ...);
 }
 

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "numbers/decimal_digits.h"
 #include "numbers/digit_word.h"

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "numbers/amount_text.h"
 #include "numbers/big_integer_digits.h"
