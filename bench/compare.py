@@ -122,6 +122,16 @@ def generate_huge(path):
         out.write(b"1\n")
 
 
+def work_directory(given, prefix):
+    """(the directory to work in, what keeps it): `given`, made if missing,
+    or a new temporary directory, removed once the keeper is dropped."""
+    if given:
+        os.makedirs(given, exist_ok=True)
+        return os.path.abspath(given), None
+    temporary = tempfile.TemporaryDirectory(prefix=prefix)
+    return temporary.name, temporary
+
+
 def build_c(cc, work_dir, name, flags):
     exe = os.path.join(work_dir, name)
     subprocess.run([cc, "-O2", "-Wall", "-Wextra", *flags, "-o", exe, os.path.join(HERE, name + ".c")], check=True)
@@ -284,13 +294,7 @@ def main():
     if limits and not callgrind:
         sys.exit("--instruction-limits needs callgrind: install valgrind")
 
-    temporary = None
-    work_dir = args.work_dir
-    if not work_dir:
-        temporary = tempfile.TemporaryDirectory(prefix="tradecalc-bench-")
-        work_dir = temporary.name
-    os.makedirs(work_dir, exist_ok=True)
-    work_dir = os.path.abspath(work_dir)
+    work_dir, temporary = work_directory(args.work_dir, "tradecalc-bench-")
     program = os.path.abspath(args.program)
     c_flags = ["-ffp-contract=off", "-Wno-format-security"]
     flushed = build_c(args.cc, work_dir, "baseline", c_flags)

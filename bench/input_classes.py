@@ -17,9 +17,9 @@ outputs and memory bounds.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
-import tempfile
+
+from compare import build_c, timed_run, work_directory
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "resources"))
@@ -50,15 +50,6 @@ CLASSES = {
 }
 
 
-def timed_run(launcher, program, input_path):
-    with open(input_path, "rb") as stdin, open(os.devnull, "wb") as devnull:
-        run = subprocess.run([launcher, program], stdin=stdin, stdout=devnull, stderr=subprocess.PIPE)
-    if run.returncode != 0:
-        sys.exit("%s ended with status %d on %s" % (program, run.returncode, input_path))
-    wall_ns, cpu_ns, rss_kib = map(int, run.stderr.split())
-    return wall_ns / 1e9, cpu_ns / 1e9, rss_kib
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", required=True, action="append",
@@ -69,14 +60,8 @@ def main():
     parser.add_argument("--only", nargs="*", help="the classes whose names contain one of these words")
     args = parser.parse_args()
 
-    temporary = None
-    work_dir = args.work_dir
-    if not work_dir:
-        temporary = tempfile.TemporaryDirectory(prefix="tradecalc-classes-")
-        work_dir = temporary.name
-    os.makedirs(work_dir, exist_ok=True)
-    launcher = os.path.join(work_dir, "measure_run")
-    subprocess.run([args.cc, "-O2", "-o", launcher, os.path.join(HERE, "measure_run.c")], check=True)
+    work_dir, temporary = work_directory(args.work_dir, "tradecalc-classes-")
+    launcher = build_c(args.cc, work_dir, "measure_run", [])
     programs = [os.path.abspath(p) for p in args.program]
 
     print("%-46s %-10s %10s %10s %12s" % ("input class", "program", "median", "median CPU", "peak RSS"))
@@ -92,7 +77,7 @@ def main():
         rss = {p: 0 for p in programs}
         for run in range(args.runs):
             for program in programs[run % len(programs):] + programs[:run % len(programs)]:
-                elapsed, cpu_time, peak = timed_run(launcher, program, path)
+                elapsed, cpu_time, peak = timed_run(launcher, [program], path, "file")
                 wall[program].append(elapsed)
                 cpu[program].append(cpu_time)
                 rss[program] = max(rss[program], peak)
