@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""A Windows zip as a user gets it.
+
+Checks what the zip holds: tradecalc.exe in one folder at its top, beside
+README.txt, LICENSE.txt (LICENSE with CR LF line ends, as Notepad reads it)
+and, when given, the page tradecalc.html as built. Checks that the program
+needs no DLL beside it: every DLL it imports is one that Windows itself
+has. Then unzips that folder's files into DIR/shipped/, where the end-to-end
+and cross-target tests run the program a user unzips, not the build's own.
+
+With --cpack and --config, the zip is made first by cpack from a build's
+CPackConfig.cmake, into DIR; with --zip, it is one made already. With
+--same-as, the zip must have the same bytes as that one (a package preset's
+zip from the same build).
+
+    windows_zip_test.py (--zip ZIP | --cpack CPACK --config CPackConfig.cmake)
+                        --objdump OBJDUMP --license LICENSE [--page tradecalc.html]
+                        --work-dir DIR [--same-as ZIP]
+"""
+
+import argparse
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import zipfile
+
+# The DLLs of Windows itself that a mingw-w64 program linked -static may
+# import: the kernel's and the system C runtime's. Anything else (libstdc++,
+# libgcc, libwinpthread) would have to ship beside the program.
+WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}
+
+
+def made_by_cpack(cpack, config, work_dir):
+    """Runs cpack on a build's configuration; returns the zip it wrote."""
+    out = os.path.join(work_dir, "zip")
+    shutil.rmtree(out, ignore_errors=True)
+    subprocess.run([cpack, "--config", config, "-G", "ZIP", "-B", out], check=True,
+                   stdout=subprocess.DEVNULL)
+    zips = glob.glob(os.path.join(out, "*.zip"))
+    assert len(zips) == 1, "cpack wrote %r" % zips
+    return zips[0]
+
+
+def check_contents(archive, license_path, page_path):
+    """The folder at the zip's top that holds tradecalc.exe, after checking
+    its other files."""
+    names = archive.namelist()
+    print("\n".join("    " + name for name in names))
+    programs = [n for n in names if n.endswith("/tradecalc.exe") and n.count("/") == 1]
+    assert len(programs) == 1, "no tradecalc.exe in one folder at the top: %r" % names
+    top = programs[0][:-len("tradecalc.exe")]
+    assert top + "README.txt" in names, "no README.txt beside tradecalc.exe"
+    assert top + "LICENSE.txt" in names, "no LICENSE.txt beside tradecalc.exe"
+    with open(license_path, "rb") as source:
+        expected = source.read().replace(b"\n", b"\r\n")
+    assert archive.read(top + "LICENSE.txt") == expected, "LICENSE.txt is not LICENSE with CR LF line ends"
+    if page_path:
+        with open(page_path, "rb") as page:
+            assert archive.read(top + "tradecalc.html") == page.read(), \
+                "no tradecalc.html as built beside tradecalc.exe"
+    return top
+
+
+def imported_dlls(objdump, program):
+    listing = subprocess.run([objdump, "-p", program], check=True, stdout=subprocess.PIPE).stdout
+    return re.findall(rb"^\s*DLL Name: (\S+)", listing, re.M)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--zip")
+    parser.add_argument("--cpack")
+    parser.add_argument("--config")
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--license", required=True)
+    parser.add_argument("--page")
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--same-as")
+    args = parser.parse_args()
+    os.makedirs(args.work_dir, exist_ok=True)
+
+    zip_path = args.zip or made_by_cpack(args.cpack, args.config, args.work_dir)
+    print("zip:", zip_path)
+    if args.same_as:
+        with open(zip_path, "rb") as ours, open(args.same_as, "rb") as theirs:
+            assert ours.read() == theirs.read(), "%s and %s differ" % (zip_path, args.same_as)
+
+    shipped = os.path.join(args.work_dir, "shipped")
+    shutil.rmtree(shipped, ignore_errors=True)
+    os.makedirs(shipped)
+    with zipfile.ZipFile(zip_path) as archive:
+        top = check_contents(archive, args.license, args.page)
+        for name in archive.namelist():
+            if name.startswith(top) and not name.endswith("/"):
+                with open(os.path.join(shipped, name[len(top):]), "wb") as f:
+                    f.write(archive.read(name))
+
+    program = os.path.join(shipped, "tradecalc.exe")
+    dlls = imported_dlls(args.objdump, program)
+    print("tradecalc.exe imports:", b" ".join(dlls).decode())
+    assert dlls, "no imports found in %s: is it a Windows program?" % program
+    foreign = [d.decode() for d in dlls if d.decode().lower() not in WINDOWS_DLLS]
+    assert not foreign, "tradecalc.exe needs DLLs Windows does not have: %r" % foreign
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
