@@ -5,7 +5,8 @@ A case is a pair of files: NAME.in holds the exact bytes fed to standard
 input through a pipe, NAME.out the exact transcript of standard output,
 written in UTF-8 for reading and converted to GBK here, as the program writes
 GBK. Every case must end with status 0 (the end of the input ends the
-program).
+program). A Windows program also runs the cases of cases/windows/, on what
+a Windows text-mode input alone does (a Ctrl-Z byte ends the input).
 
     run_cases.py --program PATH [--emulator "CMD ARGS"] [--windows] [NAME ...]
 """
@@ -27,11 +28,13 @@ def main():
     parser.add_argument("names", nargs="*", help="only these cases")
     args = parser.parse_args()
 
-    names = args.names or sorted(path.stem for path in CASES.glob("*.in"))
+    folders = [CASES] + ([CASES / "windows"] if args.windows else [])
+    cases = {path.stem: path.with_suffix("") for folder in folders for path in folder.glob("*.in")}
+    names = args.names or sorted(cases)
     failures = 0
     for name in names:
-        data = (CASES / (name + ".in")).read_bytes()
-        expected = (CASES / (name + ".out")).read_text(encoding="utf-8").encode("gbk")
+        data = cases[name].with_suffix(".in").read_bytes()
+        expected = cases[name].with_suffix(".out").read_text(encoding="utf-8").encode("gbk")
         try:
             actual, status = run_program(args.program, data, args.emulator, args.windows)
         except AssertionError as error:
