@@ -1,7 +1,7 @@
 # 32-bit Windows with mingw-w64 (package g++-mingw-w64-i686), the platform
 # the calculator was first written for. Its doubles go through the x87 unit,
-# whose precision the program sets at start. Nothing here runs it: Debian's
-# wine64 runs 64-bit programs only, so this target is built, not tested.
+# whose precision the program sets at start. Linked -static like the 64-bit
+# program, so the .exe needs no DLL beside it.
 #   cmake -S . -B build-windows-i686 --toolchain cmake/windows-i686.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
@@ -14,3 +14,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Tests run the .exe under Wine's 32-bit loader (package wine32:i386, with
+# i386 added as a foreign architecture), in the same kind of WINEPREFIX as
+# the 64-bit program's: a scratch directory, with WINEDEBUG=-all.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)
