@@ -207,8 +207,9 @@ def maintainer_kept(command):
                        stdout=subprocess.DEVNULL, check=True)
 
 
-# How CI runs each command of the documents. "ci": .ci/run runs it, as
-# written or with --fresh (which only drops an earlier configuration).
+# How CI runs each command of the documents. "ci": .ci/run or the script of
+# one of its steps runs it, as written or with --fresh (which only drops an
+# earlier configuration).
 RUN_COMMAND = "cmake --workflow --preset dev && luit -encoding GBK build-dev/tradecalc"
 COMMANDS = {
     # README.md
@@ -248,6 +249,14 @@ def documents_commands():
     return commands
 
 
+def ci_scripts():
+    """.ci/run and the scripts of its steps ("run bash SCRIPT")."""
+    run = os.path.join(SOURCE, ".ci", "run")
+    with open(run) as f:
+        steps = re.findall(r"^run bash (\S+)$", f.read(), re.M)
+    return [run] + [os.path.join(SOURCE, step) for step in steps]
+
+
 def check_table():
     """The documents' commands and the table match, and .ci/run runs what
     the table says it runs."""
@@ -257,8 +266,10 @@ def check_table():
         "  %s: %s" % entry for entry in unknown)
     gone = set(COMMANDS) - {c for _, c in found}
     assert not gone, "COMMANDS holds commands no document gives: %r" % sorted(gone)
-    with open(os.path.join(SOURCE, ".ci", "run")) as f:
-        ci_lines = {line.strip() for line in f}
+    ci_lines = set()
+    for path in ci_scripts():
+        with open(path) as f:
+            ci_lines |= {line.strip() for line in f}
     for command, how in COMMANDS.items():
         if how == "ci":
             assert {"run " + command, "run " + command + " --fresh"} & ci_lines, \

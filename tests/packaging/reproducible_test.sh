@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Every package in out/ (the .deb and both Windows zips) built again from a
+# copy of the sources in another directory, minutes later, with nothing set
+# by the caller, has the same bytes, so that anyone can check a published one
+# by building it; diffoscope shows how two differ. A package not built again
+# here fails. Runs from the top of the sources, after the packages are in
+# out/:
+#   bash tests/packaging/reproducible_test.sh
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source_dir=$(pwd)
+jobs=$(nproc)
+
+run() {
+  echo "+ $*"
+  "$@"
+}
+
+rebuild=$(mktemp -d /tmp/tradecalc-rebuild.XXXXXX)
+# The sources as they stand, tracked and new (a clone owned by another user
+# than root is still this run's own).
+echo "+ copy of the sources in $rebuild"
+git -c safe.directory="$source_dir" ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$rebuild"
+(
+  cd "$rebuild"
+  # The page first: the packages carry it.
+  run cmake --preset wasm -DBUILD_TESTING=OFF
+  run cmake --build --preset wasm -j "$jobs"
+  run cmake --preset deb -DBUILD_TESTING=OFF
+  run cmake --build --preset deb -j "$jobs"
+  run cpack --preset deb
+  run cmake -P cmake/package-windows.cmake
+)
+for package in out/*.deb out/*.zip; do
+  run test -f "$rebuild/$package"
+done
+reproduced=yes
+for rebuilt in "$rebuild"/out/*; do
+  if [ -f "$rebuilt" ]; then
+    package=out/${rebuilt##*/}
+    echo "+ cmp $package $rebuilt"
+    if ! cmp "$package" "$rebuilt"; then
+      diffoscope "$package" "$rebuilt" || true
+      reproduced=no
+    fi
+  fi
+done
+run test "$reproduced" = yes
+rm -rf "$rebuild"
+
