@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced, not run: sets up Wine for the Windows programs' tests in this
 # shell. Both programs share one scratch prefix and one wineserver that stays
 # up between their runs (each run would otherwise start its own, and the
