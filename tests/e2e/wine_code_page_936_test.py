@@ -15,9 +15,10 @@ Then Ctrl-Z and Enter at the prompt, the end of input on a Windows console.
 Wine's console delivers what it delivers, and the program must take it as
 the end of input or not at all: either the program ends with status 0, its
 screen unchanged, or (Wine 8, which drops the Ctrl-Z and passes on only the
-line end) it goes on waiting at the same prompt, no prompt written again,
-and still answers the next market. A Ctrl-Z that reached the program as an
-ordinary byte would be junk at the prompt, and the prompt would come again.
+line end) it goes on waiting at the same prompt, writing nothing, and still
+answers the next market. A Ctrl-Z that reached the program as an ordinary
+byte would be junk at the prompt: the banner of the market before would
+follow at once.
 
     wine_code_page_936_test.py --wine PATH --program tradecalc.exe
 """
@@ -146,10 +147,8 @@ def main():
             print("Ctrl-Z and Enter: the end of input, status 0")
         else:
             after = from_first_prompt(console.screen())
-            prompts = sum(line.startswith(prompt) for line in after)
-            assert prompts == sum(line.startswith(prompt) for line in before), \
-                "Ctrl-Z and Enter brought the prompt again: the Ctrl-Z reached the program as junk\n%s" \
-                % "\n".join(after)
+            assert after == before, "Ctrl-Z and Enter wrote on the screen (a Ctrl-Z read as junk " \
+                "brings the banner or the prompt again):\n%s" % "\n".join(after)
             console.keys("-l", "2")
             console.keys("Enter")
             console.wait_for("the banner after Ctrl-Z, Enter and 2",
