@@ -12,9 +12,9 @@ The promises are the README's (its part on the browser), the help line's
 sends nothing") and what any console a person knows does. Those held here:
 
  1. The focus is where the next key goes, after every action: the page
-    ready, Enter, a paste, a click on the screen, the end of input (by
-    Ctrl-D or the button), starting again (by Enter or a click), a failure
-    to run. The keys that follow each action are pressed wherever the focus
+    ready, Enter (before its answer comes and after), a paste, a click on
+    the screen, the end of input (by Ctrl-D or the button), starting again
+    (by Enter or a click), a failure to run. The keys that follow each action are pressed wherever the focus
     is, never by aiming at the field, and the screen must come out as the
     native program's. The focus shows: the ring around the focused element,
     measured on screenshots with and without the focus, must differ from
@@ -68,7 +68,7 @@ import statistics
 import sys
 import time
 
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
@@ -77,7 +77,7 @@ from selenium.webdriver.common.keys import Keys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import (CTRL_D, DRAWN_SCREEN, Page, color_scheme, console_screen,  # noqa: E402
                           output_when_waiting, report, start_browser, viewport)
-from page_audit_test import AccessibilityTree, ax_property  # noqa: E402
+from page_audit_test import HOLD_RUNS, AccessibilityTree, ax_property  # noqa: E402
 from screen_pixels import contrast, shot  # noqa: E402
 
 WORKED_EXAMPLE = ["1", "7.04,7.25,1000"]
@@ -99,6 +99,13 @@ def fail_next_run(driver):
           return Promise.reject(new RangeError(
             'WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance'));
         };""")
+
+
+def first_line(error):
+    """What went wrong, in a line: a step found nothing to act on, or the
+    page did not settle."""
+    text = getattr(error, "msg", None) or str(error) or "the page did not settle"
+    return text.splitlines()[0]
 
 
 def status_text(driver):
@@ -228,48 +235,58 @@ def check_focus(page_url, reference, driver):
             def screen_after(action, expected):
                 problems.extend("after %s: %s" % (action, problem) for problem in page.screen_problems(expected))
 
-            focus_after("the page is ready", "line")
-            page.keys("1" + Keys.ENTER)
-            focus_after("Enter", "line")
-            page.paste("7.04,7.25,1000\n2\n")
-            focus_after("a paste", "line")
-            # A click elsewhere takes the focus away; a click on the screen
-            # brings it back to the prompt.
-            driver.find_element(By.TAG_NAME, "h1").click()
-            box = text_box(driver, "7216.375000")
-            click_at(driver, box["left"] + 2, box["middle"])
-            focus_after("a click on the screen", "line")
-            caret = caret_problem(driver)
-            if caret:
-                problems.append(caret)
-            page.keys("7.04,7.25,10" + CTRL_D)
-            focus_after("Ctrl-D", "restart")
-            expected, _ = console_screen(reference, ["1", "7.04,7.25,1000", "2"], "7.04,7.25,10")
-            screen_after("Ctrl-D", expected)
-            page.keys(Keys.ENTER)
-            focus_after("start again by Enter", "line")
-            page.keys("2" + Keys.ENTER)
-            driver.find_element(By.ID, "end").click()
-            page.settle()
-            focus_after("the button 结束输入", "restart")
-            expected, _ = console_screen(reference, ["2"], "")
-            screen_after("the button 结束输入", expected)
-            driver.find_element(By.ID, "restart").click()
-            page.settle()
-            focus_after("start again by a click", "line")
-            fail_next_run(driver)
-            page.keys("1" + Keys.ENTER)
-            focus_after("a failure to run", "restart")
-            if "无法运行" not in status_text(driver):
-                problems.append("after a failure to run the status says %r" % status_text(driver))
-            page.keys(Keys.ENTER)
-            focus_after("start again after a failure", "line")
-            page.keys("1" + Keys.ENTER + "7.04,7.25,1000" + Keys.ENTER)
-            expected, _ = console_screen(reference, WORKED_EXAMPLE)
-            screen_after("start again after a failure and the worked example", expected)
-        weakest = min(ratios)
-        failures += report("focus follows every action and shows, %s scheme (the weakest ring %.2f:1, on %s)"
-                           % (scheme, weakest[0], weakest[1]), problems)
+            try:
+                focus_after("the page is ready", "line")
+                # Keys typed while the answer to Enter is still to come go to the
+                # line too, as on a console.
+                driver.execute_script(HOLD_RUNS)
+                ActionChains(driver).send_keys("1" + Keys.ENTER).perform()
+                focus_after("Enter, its answer still to come", "line")
+                ActionChains(driver).send_keys("7.04,7.25,1000" + Keys.ENTER).perform()
+                driver.execute_script("window.releaseRuns()")
+                page.settle()
+                focus_after("the answer", "line")
+                page.paste("2\n")
+                focus_after("a paste", "line")
+                # A click elsewhere takes the focus away; a click on the screen
+                # brings it back to the prompt.
+                driver.find_element(By.TAG_NAME, "h1").click()
+                box = text_box(driver, "7216.375000")
+                click_at(driver, box["left"] + 2, box["middle"])
+                focus_after("a click on the screen", "line")
+                caret = caret_problem(driver)
+                if caret:
+                    problems.append(caret)
+                page.keys("7.04,7.25,10" + CTRL_D)
+                focus_after("Ctrl-D", "restart")
+                expected, _ = console_screen(reference, ["1", "7.04,7.25,1000", "2"], "7.04,7.25,10")
+                screen_after("Ctrl-D", expected)
+                page.keys(Keys.ENTER)
+                focus_after("start again by Enter", "line")
+                page.keys("2" + Keys.ENTER)
+                driver.find_element(By.ID, "end").click()
+                page.settle()
+                focus_after("the button 结束输入", "restart")
+                expected, _ = console_screen(reference, ["2"], "")
+                screen_after("the button 结束输入", expected)
+                driver.find_element(By.ID, "restart").click()
+                page.settle()
+                focus_after("start again by a click", "line")
+                fail_next_run(driver)
+                page.keys("1" + Keys.ENTER)
+                focus_after("a failure to run", "restart")
+                if "无法运行" not in status_text(driver):
+                    problems.append("after a failure to run the status says %r" % status_text(driver))
+                page.keys(Keys.ENTER)
+                focus_after("start again after a failure", "line")
+                page.keys("1" + Keys.ENTER + "7.04,7.25,1000" + Keys.ENTER)
+                expected, _ = console_screen(reference, WORKED_EXAMPLE)
+                screen_after("start again after a failure and the worked example", expected)
+            except (WebDriverException, AssertionError) as error:
+                # A key that went nowhere can leave the next step nothing to act on.
+                problems.append("the session could not go on: %s" % first_line(error))
+        weakest = "" if problems else " (the weakest ring %.2f:1, on %s)" % min(ratios)
+        failures += report("focus follows every action and shows, %s scheme%s" % (scheme, weakest), problems)
     return failures
 
 
@@ -333,24 +350,29 @@ def check_selecting_and_copying(page_url, reference, driver):
     else:
         problems += selection_problems(driver, "a double-click on 7072.679961", word)
 
-    # A long press selects a word on a phone; Chromium on Linux has no
-    # selection by touch of its own, so the test selects while the finger
-    # is down, then lifts it.
+    # On a phone, with the keyboard put away: a long press selects the
+    # figure, and its handle is dragged to the figure's end. Chromium on
+    # Linux makes no selection of its own by touch, so the test selects while
+    # the finger is down; the finger moves, as on a handle, and lifts.
     with viewport(driver, 360, 740, True):
         page = Page(driver, page_url)
         for line in WORKED_EXAMPLE:
             page.keys(line + Keys.ENTER)
-        box = text_box(driver, "143.695039", 3, 1)
-
-        def select_figure():
-            driver.execute_script("""
-                const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
-                for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
-                  const at = node.data.indexOf('143.695039');
-                  if (at >= 0) getSelection().setBaseAndExtent(node, at, node, at + 10);
-                }""")
-            time.sleep(0.6)
-        tap_at(driver, (box["left"] + box["right"]) / 2, box["middle"], between=select_figure)
+        driver.execute_script("document.activeElement.blur()")
+        box = text_box(driver, "143.695039")
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touchStart", "touchPoints": [{"x": box["left"] + 2, "y": box["middle"]}]})
+        driver.execute_script("""
+            const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+              const at = node.data.indexOf('143.695039');
+              if (at >= 0) getSelection().setBaseAndExtent(node, at, node, at + 10);
+            }""")
+        for x in range(round(box["left"]) + 10, round(box["right"]), 10):
+            driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": "touchMove", "touchPoints": [{"x": x, "y": box["middle"]}]})
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        time.sleep(0.2)
         problems += selection_problems(driver, "a selection by touch", "143.695039")
     return report("a selection by mouse and by touch survives its end; Ctrl-C copies the screen as shown",
                   problems)
@@ -373,18 +395,24 @@ def check_phone(page_url, reference, driver):
     problems = []
     with viewport(driver, 360, 740, True):
         page = Page(driver, page_url)
-        driver.execute_script("document.activeElement.blur()")
-        box = text_box(driver, first_prompt(reference)[:4])
-        tap_at(driver, box["left"] + 2, box["middle"])
-        focused = driver.execute_script("return document.activeElement.id")
-        if focused != "line":
-            problems.append("a tap on the screen puts the focus on %r, not on the line" % focused)
-        for line in WORKED_EXAMPLE:
+        for number, line in enumerate(WORKED_EXAMPLE):
+            if number > 0:
+                # The keyboard put away, then a tap on the banner, well away
+                # from the line (a finger's tap near a field lands on it).
+                driver.execute_script("document.activeElement.blur()")
+                box = text_box(driver, "举例说明")
+                tap_at(driver, box["left"] + 2, box["middle"])
+                focused = driver.execute_script("return document.activeElement.id")
+                if focused != "line":
+                    problems.append("a tap on the screen puts the focus on %r, not on the line" % focused)
             driver.execute_cdp_cmd("Input.insertText", {"text": line})
             soft_enter(driver)
             page.settle()
-        expected, _ = console_screen(reference, WORKED_EXAMPLE)
-        problems += page.screen_problems(expected)
+            expected, _ = console_screen(reference, WORKED_EXAMPLE[:number + 1])
+            sent = page.screen_problems(expected)
+            if sent:
+                problems += ["the phone keyboard's Enter after %r: %s" % (line, problem) for problem in sent]
+                break
         # As drawn: a transform that shrinks the line shrinks its text too.
         size = driver.execute_script("""
             const line = document.getElementById('line');
@@ -492,7 +520,7 @@ LANGUAGE_PROBLEMS = r"""
       const lang = marked ? marked.lang : '';
       if (/\p{Script=Han}/u.test(text) && !/^zh(-|$)/i.test(lang))
         problems.push(JSON.stringify(text.trim()) + ' is Chinese, marked ' + JSON.stringify(lang));
-      const english = text.match(/[A-Za-z]{2,}(?:[ ,:]+[A-Za-z]{2,})+/);
+      const english = text.match(/[A-Za-z]+(?:[ ,:]+[A-Za-z]+)+/);
       if (english && !/^en(-|$)/i.test(lang))
         problems.push(JSON.stringify(english[0]) + ' is English, marked ' + JSON.stringify(lang));
     };
@@ -666,15 +694,15 @@ def main():
             # A page that never gets ready fails its check, not the others.
             try:
                 failures += check(driver)
-            except TimeoutException:
-                print("FAIL %s: the page did not get ready or settle" % name)
+            except (WebDriverException, AssertionError) as error:
+                print("FAIL %s: %s" % (name, first_line(error)))
                 failures += 1
     finally:
         driver.quit()
     try:
         failures += check_narrow_and_large(page_url, args.reference, args.work_dir)
-    except TimeoutException:
-        print("FAIL at 320 px: the page did not get ready or settle")
+    except (WebDriverException, AssertionError) as error:
+        print("FAIL at 320 px: %s" % first_line(error))
         failures += 1
     print("%d failed" % failures)
     return 1 if failures else 0
