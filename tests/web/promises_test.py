@@ -14,41 +14,46 @@ sends nothing") and what any console a person knows does. Those held here:
  1. The focus is where the next key goes, after every action: the page
     ready, Enter (before its answer comes and after), a paste, a click on
     the screen, the end of input (by Ctrl-D or the button), starting again
-    (by Enter or a click), a failure to run. The keys that follow each action are pressed wherever the focus
-    is, never by aiming at the field, and the screen must come out as the
-    native program's. The focus shows: the ring around the focused element,
-    measured on screenshots with and without the focus, must differ from
-    the unfocused look by 3:1 at least over an area of a 1 px line around
-    the element, in the light and in the dark colour scheme; and the caret
-    shows in both.                                        check_focus
+    (by Enter or a click), a failure to run. The keys that follow each
+    action are pressed wherever the focus is, never by aiming at the field,
+    and the screen must come out as the native program's. The focus shows:
+    the ring around the focused element, measured on screenshots with and
+    without the focus, must differ from the unfocused look by 3:1 at least
+    over the area of a 1 px line around the element, in the light and in
+    the dark colour scheme; the caret, and what is typed on the line, show
+    in both.                                                   check_focus
  2. The dialogue stays on the page as text, to select and copy: a drag with
     the mouse over the whole transcript, a double-click on a figure and a
-    selection made by touch all survive the click or tap that ends them;
-    Ctrl-C then copies the transcript exactly as the screen shows it, line
-    ends and all.                                check_selecting_and_copying
+    selection made by touch all survive the click or the lifted finger that
+    ends them, and the selection shows; Ctrl-C then copies the transcript
+    exactly as the screen shows it, line ends and all.
+                                                check_selecting_and_copying
  3. Phones: a tap on the screen brings the keyboard up at the prompt; the
-    phone keyboard's Enter (no physical key, so no key code name) sends the
-    line; the line's text is 16 px at least, below which Safari on an
-    iPhone zooms the page in when the line takes the focus.   check_phone
-    At 320 px wide, and at 320 px with the text at twice its size (Chromium's
-    minimum and default font sizes set to 32 px, as a person enlarging text
-    in the browser's settings), nothing runs off the screen or is cut off,
-    after the end of input and after a failure to run.  check_narrow_and_large
+    phone keyboard's Enter (no physical key, so no code) sends the line;
+    the line's text is 16 px at least, below which Safari on an iPhone
+    zooms the page in when the line takes the focus.           check_phone
+    At 320 px wide, and at 320 px with the text at twice its size
+    (Chromium's minimum and default font sizes set to 32 px, as a person
+    enlarging text in the browser's settings), nothing runs off the screen
+    or is cut off, after the end of input and after a failure to run.
+                                                     check_narrow_and_large
  4. What a screen reader hears: every text is in the language it is marked
     as (Chinese marked Chinese, English words marked English); the end of
     the program and a failure to run are said in a live status that was in
     the page before, so they are announced as they happen; the line is
     described by that status.                          check_screen_reader
  5. Only Ctrl-D and Ctrl-Z end the input, as the key events of real
-    keyboards send them (Caps Lock, Dvorak, Russian); AltGr (Ctrl+Alt on
-    Windows) types its letters, a Mac's Cmd-Z undoes, and neither Cmd-D
-    nor Ctrl+Shift+Z ends the dialogue.                      check_keys
+    keyboards send them (Caps Lock, Dvorak, Russian), and the browser's own
+    action for those keys does not come too; AltGr (Ctrl+Alt on Windows)
+    types its letters, a Mac's Cmd-Z undoes, and neither Cmd-D nor
+    Ctrl+Shift+Z ends the dialogue.                             check_keys
  6. Text stays text: what is typed, composed or pasted shows exactly as the
     characters a GBK console shows, whatever it holds (angle brackets,
     ampersands, quotes, markup, characters GBK lacks).  check_text_is_text
 
 Held by browser_test.py: the screen is what a GBK console shows, in the text
-and as drawn (every case there); Enter sends and Backspace edits; a paste is
+and as drawn (every case there), with ink on its screenshots in the light
+and the dark colour scheme, wide and on a phone; Enter sends and Backspace edits; a paste is
 type-ahead with CR, LF or CR LF; an input method's Enter only confirms;
 Ctrl-D and Ctrl-Z end the input and start again starts afresh; no request
 leaves the page and the policy allows nothing else. Held by
@@ -121,12 +126,9 @@ def click_at(driver, x, y, clicks=1):
     actions.perform()
 
 
-def tap_at(driver, x, y, between=None):
-    """A finger on the screen at (x, y) and off again; `between` runs while it
-    is down."""
+def tap_at(driver, x, y):
+    """A finger on the screen at (x, y) and off again."""
     driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
-    if between:
-        between()
     driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
     time.sleep(0.2)  # the click the browser makes of the tap comes after
 
@@ -182,36 +184,55 @@ def focus_ring(driver):
     changes = [contrast(now, before) for now_row, before_row in zip(focused, unfocused)
                for now, before in zip(now_row, before_row) if now != before]
     strong = [ratio for ratio in changes if ratio >= 3]
-    return (target, len(strong) / scale ** 2, 2 * (box["width"] + box["height"]),
-            statistics.median(strong or changes or [1]))
+    area, needed = len(strong) / scale ** 2, 2 * (box["width"] + box["height"])
+    return target, area, needed, statistics.median((strong if area >= needed else changes) or [1])
 
 
-def caret_problem(driver):
-    """None when the line, focused, shows a caret: pixels that differ by 3:1
-    or more from the same line with its caret made transparent, standing in
-    a column at least half the text's height. The caret blinks, so a few
-    looks over a second."""
+def line_problems(driver):
+    """How the focused line, empty, fails to show a caret and what is typed
+    on it: the caret is pixels that differ by 3:1 or more from the same line
+    with its caret made transparent, standing in a column at least half the
+    text's height (it blinks, so a few looks over a second); typed text is
+    pixels that differ by 4.5:1 or more from the empty line, in columns
+    enough for its characters. The line is left empty."""
+    problems = []
     box, font_size = driver.execute_script("""
         const line = document.getElementById('line');
         const box = line.getBoundingClientRect();
         return [{x: box.x, y: box.y, width: box.width, height: box.height},
                 parseFloat(getComputedStyle(line).fontSize)];""")
+
+    def columns_changed(now, before, ratio):
+        """How many pixels changed by `ratio` or more, in each column that has any."""
+        columns = {}
+        for row_now, row_before in zip(now, before):
+            for x, (pixel, earlier) in enumerate(zip(row_now, row_before)):
+                if contrast(pixel, earlier) >= ratio:
+                    columns[x] = columns.get(x, 0) + 1
+        return columns
+
     driver.execute_script("document.getElementById('line').style.caretColor = 'transparent'")
     without, scale = shot(driver, box, 0)
+    text = "7.04,7.25,1000"
+    ActionChains(driver).send_keys(text).perform()
+    typed, _ = shot(driver, box, 0)
+    ActionChains(driver).send_keys(Keys.BACKSPACE * len(text)).perform()
     driver.execute_script("document.getElementById('line').style.caretColor = ''")
+    inked = len(columns_changed(typed, without, 4.5))
+    # A digit's strokes stand in a third of its width at least, and a
+    # half-width character is half the text's height wide.
+    if inked < len(text) * font_size * scale * 0.15:
+        problems.append("what is typed does not show in the line: %d columns of ink for %r" % (inked, text))
+
     tallest = 0
     for _ in range(8):
         with_caret, _ = shot(driver, box, 0)
-        columns = {}
-        for row_with, row_without in zip(with_caret, without):
-            for x, (now, before) in enumerate(zip(row_with, row_without)):
-                if contrast(now, before) >= 3:
-                    columns[x] = columns.get(x, 0) + 1
-        tallest = max([tallest] + list(columns.values()))
+        tallest = max([tallest] + list(columns_changed(with_caret, without, 3).values()))
         if tallest >= font_size * scale / 2:
-            return None
+            return problems
         time.sleep(0.15)
-    return "no caret in the line: at most %d px of it in a column, %.0f needed" % (tallest, font_size * scale / 2)
+    return problems + ["no caret in the line: at most %d px of it in a column, %.0f needed"
+                       % (tallest, font_size * scale / 2)]
 
 
 def check_focus(page_url, reference, driver):
@@ -254,9 +275,7 @@ def check_focus(page_url, reference, driver):
                 box = text_box(driver, "7216.375000")
                 click_at(driver, box["left"] + 2, box["middle"])
                 focus_after("a click on the screen", "line")
-                caret = caret_problem(driver)
-                if caret:
-                    problems.append(caret)
+                problems += line_problems(driver)
                 page.keys("7.04,7.25,10" + CTRL_D)
                 focus_after("Ctrl-D", "restart")
                 expected, _ = console_screen(reference, ["1", "7.04,7.25,1000", "2"], "7.04,7.25,10")
@@ -316,6 +335,26 @@ def selection_problems(driver, how, expected):
     return problems
 
 
+def highlight_problems(driver):
+    """How the selection, over the whole transcript, fails to show: the
+    screen with it and without it must differ in half the area of the
+    lines' characters at least."""
+    box = driver.execute_script(
+        "const box = document.getElementById('transcript').getBoundingClientRect();"
+        "return {x: box.x, y: box.y, width: box.width, height: box.height};")
+    _, _, inked = driver.execute_script(DRAWN_SCREEN)
+    text_area = sum((line["right"] - line["left"]) * (line["bottom"] - line["top"]) for line in inked if line)
+    selected, scale = shot(driver, box, 0)
+    driver.execute_script("window.heldRange = getSelection().getRangeAt(0); getSelection().removeAllRanges();")
+    plain, _ = shot(driver, box, 0)
+    driver.execute_script("getSelection().addRange(window.heldRange)")
+    changed = sum(1 for row_now, row_before in zip(selected, plain)
+                  for pixel, before in zip(row_now, row_before) if pixel != before) / scale ** 2
+    if changed < text_area / 2:
+        return ["the selection does not show: %.0f px² change, the text covers %.0f" % (changed, text_area)]
+    return []
+
+
 def check_selecting_and_copying(page_url, reference, driver):
     """A drag over the whole transcript and a double-click on a figure with
     the mouse, then a selection by touch on a phone: each survives its end
@@ -341,6 +380,7 @@ def check_selecting_and_copying(page_url, reference, driver):
     actions.pointer_action.move_to_location(round(last["right"] - 1), round(last["middle"])).pointer_up()
     actions.perform()
     problems += selection_problems(driver, "a drag over the transcript", expected)
+    problems += highlight_problems(driver)
 
     box = text_box(driver, "7072.679961", 2, 1)
     click_at(driver, (box["left"] + box["right"]) / 2, box["middle"], clicks=2)
@@ -622,6 +662,11 @@ def check_keys(page_url, reference, driver):
     for name, chord, left in KEY_CASES:
         page = Page(driver, page_url)
         page.keys("1" + Keys.ENTER + "7.04")
+        # Heard on the window after the page: whether the browser's own
+        # action for the key (Ctrl-D a bookmark, Ctrl-Z undo) still comes.
+        driver.execute_script("""
+            window.keysLeftToBrowser = [];
+            addEventListener('keydown', (event) => keysLeftToBrowser.push(!event.defaultPrevented));""")
         press_chord(driver, *chord)
         page.settle()
         problems = []
@@ -630,6 +675,8 @@ def check_keys(page_url, reference, driver):
             problems += page.screen_problems(expected)
             if "(exit status %d)" % status not in status_text(driver):
                 problems.append("the input did not end: the status says %r" % status_text(driver))
+            if driver.execute_script("return keysLeftToBrowser.some((left) => left)"):
+                problems.append("the browser's own action for the key comes too")
         else:
             on_line = page.line.get_attribute("value")
             if status_text(driver) or not page.line.is_enabled():
