@@ -168,14 +168,7 @@ function restart() {
   line.value = "";
   endButton.hidden = false;
   restartButton.hidden = true;
-  if (program === null) {
-    // It never started (it failed before the first prompt): start it now.
-    start().catch(showFailure);
-    return;
-  }
-  line.disabled = false;
-  enqueueRun([], 0);
-  line.focus();
+  start().catch(showFailure);
 }
 
 // ---- The line editor ------------------------------------------------------
@@ -242,10 +235,12 @@ document.getElementById("screen").addEventListener("click", () => {
 // the module is decoded, compiled away from the page's thread, and run once
 // to show the first prompt before any key is pressed, each step a task of its
 // own, so that none holds the page still for long. The line is shut until
-// then.
+// then. Starting again runs it afresh, compiling it only if it never was.
 async function start() {
-  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-  program = await WebAssembly.compile(decodeBase64(document.getElementById("program").textContent));
+  if (program === null) {
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    program = await WebAssembly.compile(decodeBase64(document.getElementById("program").textContent));
+  }
   enqueueRun([], 0);
   await queue;
   if (failed) return;
