@@ -14,7 +14,8 @@ sends nothing") and what any console a person knows does. Those held here:
  1. The focus is where the next key goes, after every action: the page
     ready, Enter (before its answer comes and after), a paste, a click on
     the screen, the end of input (by Ctrl-D or the button), starting again
-    (by Enter or a click), a failure to run. The keys that follow each
+    (by Enter or a click), a failure to run (before the first prompt too:
+    check_failure_at_start). The keys that follow each
     action are pressed wherever the focus is, never by aiming at the field,
     and the screen must come out as the native program's. The focus shows:
     the ring around the focused element, measured on screenshots with and
@@ -73,15 +74,16 @@ import statistics
 import sys
 import time
 
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import (CTRL_D, DRAWN_SCREEN, Page, color_scheme, console_screen,  # noqa: E402
-                          output_when_waiting, report, start_browser, viewport)
+from browser_test import (CTRL_D, DRAWN_SCREEN, WAIT_SECONDS, Page, color_scheme,  # noqa: E402
+                          console_screen, output_when_waiting, report, start_browser, viewport)
 from page_audit_test import HOLD_RUNS, AccessibilityTree, ax_property  # noqa: E402
 from screen_pixels import contrast, shot  # noqa: E402
 
@@ -109,8 +111,9 @@ def fail_next_run(driver):
 def first_line(error):
     """What went wrong, in a line: a step found nothing to act on, or the
     page did not settle."""
-    text = getattr(error, "msg", None) or str(error) or "the page did not settle"
-    return text.splitlines()[0]
+    if isinstance(error, TimeoutException):
+        return "the page did not get ready or settle in %d s" % WAIT_SECONDS
+    return (getattr(error, "msg", None) or str(error)).splitlines()[0]
 
 
 def status_text(driver):
@@ -306,6 +309,50 @@ def check_focus(page_url, reference, driver):
                 problems.append("the session could not go on: %s" % first_line(error))
         weakest = "" if problems else " (the weakest ring %.2f:1, on %s)" % min(ratios)
         failures += report("focus follows every action and shows, %s scheme%s" % (scheme, weakest), problems)
+    return failures
+
+
+# Set before the page's script runs: the first compile, or the first run's
+# instantiation, fails; the next succeeds.
+FAIL_ONCE = """
+    const original = WebAssembly.%s;
+    WebAssembly.%s = () => {
+      WebAssembly.%s = original;
+      return Promise.reject(new RangeError('WebAssembly.%s(): Out of memory'));
+    };"""
+
+
+def check_failure_at_start(page_url, reference, driver):
+    """The module failing to compile, or its first run to start: the failure
+    is said, the focus is on start again, and Enter there (all going well
+    this time) brings the first prompt, the focus on the line."""
+    failures = 0
+    for step in ("compile", "instantiate"):
+        problems = []
+        once = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                      {"source": FAIL_ONCE % ((step,) * 4)})
+        try:
+            driver.get(page_url)
+            WebDriverWait(driver, WAIT_SECONDS).until(lambda d: "无法运行" in status_text(d))
+        finally:
+            driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": once["identifier"]})
+        time.sleep(0.2)  # anything the page does after saying so
+        target, area, needed, _ = focus_ring(driver)
+        if target != "restart" or area < needed:
+            problems.append("after the failure the focus is on %s, its ring %.0f px² of %.0f"
+                            % (target, area, needed))
+        else:
+            ActionChains(driver).send_keys(Keys.ENTER).perform()
+            WebDriverWait(driver, WAIT_SECONDS).until(
+                lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
+            page = Page.__new__(Page)
+            page.driver, page.line = driver, driver.find_element(By.ID, "line")
+            page.settle()
+            problems += ["after start again: " + problem for problem in page.screen_problems(first_prompt(reference))]
+            focused = driver.execute_script("return document.activeElement.id")
+            if focused != "line":
+                problems.append("after start again the focus is on %r, not on the line" % focused)
+        failures += report("the first %s fails: said, start again focused, and it starts" % step, problems)
     return failures
 
 
@@ -728,6 +775,7 @@ def main():
 
     checks = [
         ("focus", lambda driver: check_focus(page_url, args.reference, driver)),
+        ("failure at the start", lambda driver: check_failure_at_start(page_url, args.reference, driver)),
         ("selecting and copying", lambda driver: check_selecting_and_copying(page_url, args.reference, driver)),
         ("phone", lambda driver: check_phone(page_url, args.reference, driver)),
         ("screen reader", lambda driver: check_screen_reader(page_url, args.reference, driver)),
