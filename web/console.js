@@ -15,6 +15,7 @@ let program = null;  // the compiled module, compiled once
 let sent = [];       // every byte sent so far
 let shown = 0;       // how many output bytes are on screen
 let ended = false;   // the input has ended (Ctrl-D, Ctrl-Z, the button)
+let failed = false;  // a run failed: the failure is shown, the line shut
 let outputDecoder = new TextDecoder("gbk");
 // Runs one after another, in the order the lines were sent; while any is
 // to come the transcript is marked busy, for screen readers (and tests).
@@ -54,7 +55,14 @@ function enqueueRun(lines, start) {
 // Runs the program on `input` and shows each line's echo and what followed
 // it, beyond what is on screen; after the end of input, that it has ended.
 async function showRun(input, inputEnded, lines, start) {
-  const run = await runTradecalc(program, input, inputEnded, start);
+  let run;
+  try {
+    run = await runTradecalc(program, input, inputEnded, start);
+  } catch (error) {
+    // What was typed stays on screen, as a console's echo would.
+    for (const sentLine of lines) appendEcho(sentLine.echo);
+    throw error;
+  }
   const outputAtRead = new Map();
   for (const [offset, length] of run.reads) {
     if (!outputAtRead.has(offset)) outputAtRead.set(offset, length);
@@ -114,19 +122,37 @@ function appendEcho(text) {
 }
 
 // A run that failed in a way the program cannot (a browser without
-// WebAssembly or GBK): said once, on the page, and the line stays shut.
+// WebAssembly or GBK, or out of memory): said on the page, the line shut,
+// and "start again" offered.
 function showFailure(error) {
-  line.disabled = true;
-  statusNote.textContent = "无法运行 (cannot run): " + error;
+  failed = true;
+  shutLine();
+  showStatus("无法运行", "cannot run: " + error);
 }
 
 // The program has ended: the line shuts and "start again" takes the place
 // of "end of input".
 function finish(exitStatus) {
+  shutLine();
+  showStatus("程序已结束", "exit status " + exitStatus);
+}
+
+// With the line shut, the next key goes to "start again": the focus is not
+// left on a field that takes no keys.
+function shutLine() {
   line.disabled = true;
   endButton.hidden = true;
   restartButton.hidden = false;
-  statusNote.textContent = "程序已结束 (exit status " + exitStatus + ")";
+  restartButton.focus();
+}
+
+// Says `chinese` in the status line (a live region, which the line's
+// description also reads), and its English after it, marked as English.
+function showStatus(chinese, english) {
+  const translation = document.createElement("span");
+  translation.lang = "en";
+  translation.textContent = "(" + english + ")";
+  statusNote.replaceChildren(chinese + " ", translation);
 }
 
 // Back to a fresh start: an empty screen and the first prompt.
@@ -134,16 +160,15 @@ function restart() {
   sent = [];
   shown = 0;
   ended = false;
+  failed = false;
   outputDecoder = new TextDecoder("gbk");
   transcript.textContent = "";
   openChunk = null;
   statusNote.textContent = "";
   line.value = "";
-  line.disabled = false;
   endButton.hidden = false;
   restartButton.hidden = true;
-  enqueueRun([], 0);
-  line.focus();
+  start().catch(showFailure);
 }
 
 // ---- The line editor ------------------------------------------------------
@@ -158,13 +183,23 @@ line.addEventListener("keydown", (event) => {
     const text = line.value;
     line.value = "";
     sendLines([text], false);
-  } else if (event.ctrlKey && !event.altKey && (event.key === "d" || event.key === "z")) {
-    // Ctrl-D (a Linux terminal) or Ctrl-Z (a Windows console): the end of
-    // the input, at once; text on the line goes first, with no line end.
+  } else if (endsInput(event)) {
     event.preventDefault();
     endInput();
   }
 });
+
+// Ctrl-D (a Linux terminal) or Ctrl-Z (a Windows console): the end of the
+// input, at once; text on the line goes first, with no line end. Control
+// alone: Ctrl+Alt is AltGr on many layouts (AltGr+Z types "ż" in Polish) and
+// Cmd is a Mac's own (Cmd-Z undoes), so both type or edit as usual. The
+// letter in either case (Caps Lock), and where the layout's letters are not
+// Latin (Russian), the key that stands for D or Z.
+function endsInput(event) {
+  if (!event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return false;
+  const letter = /^[a-z]$/i.test(event.key) ? event.key : String.fromCharCode(event.keyCode);
+  return /^[dz]$/i.test(letter);
+}
 
 // Ctrl-D, Ctrl-Z or the button: the line as it stands, then the end.
 function endInput() {
@@ -200,16 +235,20 @@ document.getElementById("screen").addEventListener("click", () => {
 // the module is decoded, compiled away from the page's thread, and run once
 // to show the first prompt before any key is pressed, each step a task of its
 // own, so that none holds the page still for long. The line is shut until
-// then.
-(async () => {
-  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-  program = await WebAssembly.compile(decodeBase64(document.getElementById("program").textContent));
+// then. Starting again runs it afresh, compiling it only if it never was.
+async function start() {
+  if (program === null) {
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    program = await WebAssembly.compile(decodeBase64(document.getElementById("program").textContent));
+  }
   enqueueRun([], 0);
   await queue;
+  if (failed) return;
   line.disabled = false;
   document.body.dataset.ready = "true";
   line.focus();
-})().catch(showFailure);
+}
+start().catch(showFailure);
 
 // The bytes of base64 `text` (line ends and blanks in it skipped): decoded by
 // the browser where it can, else from atob's one character per byte.

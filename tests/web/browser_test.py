@@ -18,9 +18,11 @@ through Chromium's DevTools protocol), and a few hundred generated passes
 pasted at once. No request may leave the page, the browser may report no
 error (a Content-Security-Policy violation among them), and the policy may
 allow nothing but the page's own hashed script and style and WebAssembly.
-Keeps screenshots of the worked example (wide and 360 px) in --work-dir,
-where every line in view must show ink, and prints the time from Enter to
-the answer after 1,000 passes.
+Keeps screenshots of the worked example (wide and 360 px, in the light and
+the dark colour scheme) in --work-dir, where every line in view must show
+ink, and prints the time from Enter to the answer after 1,000 passes. The
+page's promises to the person using it (focus, copying, phones, screen
+readers, keys, text as text) are in promises_test.py.
 
 Runs with Debian's /usr/bin/python3 (package python3-selenium), chromium
 and chromium-driver.
@@ -65,12 +67,16 @@ def gbk(text):
 
 # ---- The browser ----------------------------------------------------------------
 
-def start_browser(width, height):
+def start_browser(width, height, prefs=None):
+    """Headless Chromium with a window of width × height, and the profile's
+    preferences `prefs` (settings a person makes, such as font sizes)."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
                      "--window-size=%d,%d" % (width, height)):
         options.add_argument(argument)
+    if prefs:
+        options.add_experimental_option("prefs", prefs)
     # Every network event and every console message, read back at the end.
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
@@ -329,6 +335,18 @@ def viewport(driver, width, height, phone):
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
+@contextlib.contextmanager
+def color_scheme(driver, scheme):
+    """The page seen with the system's colour scheme `scheme` ("light" or
+    "dark"), through the browser's media emulation, taken off after."""
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+    try:
+        yield
+    finally:
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
 def report(name, problems):
     """Prints the case's outcome; 1 when it failed, else 0."""
     if problems:
@@ -428,12 +446,16 @@ def check_first_prompt_and_editing(page_url, reference, driver):
 def check_worked_example(page_url, reference, driver, work_dir):
     """The three figures on screen, and the whole screen as a console draws
     it; screenshots wide and on a 360 px phone (the browser's device
-    emulation: a mobile viewport, touch)."""
+    emulation: a mobile viewport, touch), in the light and the dark colour
+    scheme."""
     failures = 0
     expected, _ = console_screen(reference, ["1", "7.04,7.25,1000"])
-    for width, height, phone, name in ((900, 700, False, "worked-example.png"),
-                                       (360, 740, True, "worked-example-360.png")):
-        with viewport(driver, width, height, phone):
+    for width, height, phone, scheme, name in (
+            (900, 700, False, "light", "worked-example.png"),
+            (360, 740, True, "light", "worked-example-360.png"),
+            (900, 700, False, "dark", "worked-example-dark.png"),
+            (360, 740, True, "dark", "worked-example-dark-360.png")):
+        with viewport(driver, width, height, phone), color_scheme(driver, scheme):
             page = Page(driver, page_url)
             page.type("1" + Keys.ENTER)
             page.type("7.04,7.25,1000" + Keys.ENTER)
@@ -453,12 +475,12 @@ def check_worked_example(page_url, reference, driver, work_dir):
                 probe.remove();
                 return [innerWidth, root.scrollWidth > root.clientWidth, lines];""")
             if missing or overflow or inner_width != width or rule_lines != 1 or problems:
-                print("FAIL worked example at %d px: missing %r, window %d px wide, wider than it: %s, "
+                print("FAIL worked example at %d px, %s: missing %r, window %d px wide, wider than it: %s, "
                       "the 36-character rule on %d lines\n%s"
-                      % (width, missing, inner_width, overflow, rule_lines, "\n".join(problems)))
+                      % (width, scheme, missing, inner_width, overflow, rule_lines, "\n".join(problems)))
                 failures += 1
             else:
-                print("ok   worked example at %d px: 7072.679961, 7216.375000, 143.695039" % width)
+                print("ok   worked example at %d px, %s: 7072.679961, 7216.375000, 143.695039" % (width, scheme))
             driver.save_screenshot(os.path.join(work_dir, name))
             print("     screenshot %s" % os.path.join(work_dir, name))
     driver.set_window_size(900, 1000)
