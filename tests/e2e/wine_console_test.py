@@ -8,7 +8,8 @@ console, from Wine's trace of its ReadFile and WriteFile calls: no read or
 write bigger than the console limit of 16 KiB (0x4000), though a pipe gets
 64 KiB blocks, and a type-ahead line whose answers run past 16 KiB goes out
 in several writes of at most that size. The texts show in Wine's console
-code page, not as GBK; only ASCII is matched on the screen.
+code page, whatever it is here; only ASCII is matched on the screen
+(wine_code_page_936_test.py compares the whole screen at code page 936).
 
 Then each stream's own limit, with only one of them on the console: a file
 given as input while the output goes to the console (as "type trades.txt |
