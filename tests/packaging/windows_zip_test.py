@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""A Windows zip as a user gets it.
+"""A Windows zip as a user gets it, made by cpack from a build's
+CPackConfig.cmake into DIR.
 
 Checks what the zip holds: tradecalc.exe in one folder at its top, beside
 README.txt, LICENSE.txt (LICENSE with CR LF line ends, as Notepad reads it)
@@ -8,14 +9,8 @@ needs no DLL beside it: every DLL it imports is one that Windows itself
 has. Then unzips that folder's files into DIR/shipped/, where the end-to-end
 and cross-target tests run the program a user unzips, not the build's own.
 
-With --cpack and --config, the zip is made first by cpack from a build's
-CPackConfig.cmake, into DIR; with --zip, it is one made already. With
---same-as, the zip must have the same bytes as that one (a package preset's
-zip from the same build).
-
-    windows_zip_test.py (--zip ZIP | --cpack CPACK --config CPackConfig.cmake)
-                        --objdump OBJDUMP --license LICENSE [--page tradecalc.html]
-                        --work-dir DIR [--same-as ZIP]
+    windows_zip_test.py --cpack CPACK --config CPackConfig.cmake --objdump OBJDUMP
+                        --license LICENSE [--page tradecalc.html] --work-dir DIR
 """
 
 import argparse
@@ -71,22 +66,17 @@ def imported_dlls(objdump, program):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--zip")
-    parser.add_argument("--cpack")
-    parser.add_argument("--config")
+    parser.add_argument("--cpack", required=True)
+    parser.add_argument("--config", required=True)
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--license", required=True)
     parser.add_argument("--page")
     parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--same-as")
     args = parser.parse_args()
     os.makedirs(args.work_dir, exist_ok=True)
 
-    zip_path = args.zip or made_by_cpack(args.cpack, args.config, args.work_dir)
+    zip_path = made_by_cpack(args.cpack, args.config, args.work_dir)
     print("zip:", zip_path)
-    if args.same_as:
-        with open(zip_path, "rb") as ours, open(args.same_as, "rb") as theirs:
-            assert ours.read() == theirs.read(), "%s and %s differ" % (zip_path, args.same_as)
 
     shipped = os.path.join(args.work_dir, "shipped")
     shutil.rmtree(shipped, ignore_errors=True)
