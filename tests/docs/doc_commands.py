@@ -218,8 +218,6 @@ COMMANDS = {
     RUN_COMMAND: typed_session,
     "printf '1\\n7.04,7.25,1000\\n' | build-dev/tradecalc | iconv -f GBK -t UTF-8":
         lambda c: run_shell(c, ("上海股票输入1，深圳股票输入2: ",) + WORKED_FIGURES, stderr_empty=True),
-    "printf '1\\n7.04,7.25,1000\\n' | node build-wasm/tradecalc-node.mjs | iconv -f GBK -t UTF-8":
-        lambda c: run_shell(c, ("上海股票输入1，深圳股票输入2: ",) + WORKED_FIGURES, stderr_empty=True),
     # CONTRIBUTING.md
     "cmake -S . -B build -DBUILD_TESTING=OFF && cmake --build build":
         lambda c: run_shell(c),
@@ -228,6 +226,8 @@ COMMANDS = {
         lambda c: run_shell(c),
     "bash .ci/run": "ci itself",
     "cmake --workflow --preset wasm": "ci",
+    "printf '1\\n7.04,7.25,1000\\n' | node build-wasm/tradecalc-node.mjs | iconv -f GBK -t UTF-8":
+        lambda c: run_shell(c, ("上海股票输入1，深圳股票输入2: ",) + WORKED_FIGURES, stderr_empty=True),
     "cmake -S . -B build-bench -DTRADECALC_BENCHMARKS=ON && cmake --build build-bench --target bench_compare":
         lambda c: run_shell(c),
     "cmake --workflow --preset deb": "ci",
