@@ -52,13 +52,14 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from browser_test import CTRL_D, Page, color_scheme, console_screen, report, start_browser, viewport  # noqa: E402
+from browser_test import CTRL_D, WAIT_SECONDS, Page, color_scheme, console_screen, report, start_browser, viewport  # noqa: E402
 from page_audit_test import HOLD_RUNS, AccessibilityTree  # noqa: E402
-from promises_test import (OFF_SCREEN, click_at, clipboard_after_copy, fail_next_run,  # noqa: E402
-                           first_line, first_prompt, focus_ring, line_problems, status_text, text_box)
+from promises_test import (OFF_SCREEN, click_at, fail_next_run,  # noqa: E402
+                           first_line, first_prompt, focus_ring, status_text, text_box)
 from screen_pixels import contrast, shot  # noqa: E402
 import wcag_map  # noqa: E402
 
@@ -270,6 +271,35 @@ def boundary_problems(driver, when):
     return problems
 
 
+def caret_problems(driver, when):
+    """How the empty line, focused, fails to show a caret: pixels of the
+    line's box that differ by 3:1 or more from the line without the focus,
+    standing in a column half the text's height at least, seen in one of
+    a few looks over a second (it blinks). Forced colours force the caret's
+    colour, so only taking the focus away hides it."""
+    box, font_size = driver.execute_script("""
+        const line = document.getElementById('line');
+        line.blur();
+        const box = line.getBoundingClientRect();
+        return [{x: box.x, y: box.y, width: box.width, height: box.height}, parseFloat(getComputedStyle(line).fontSize)];""")
+    without, scale = shot(driver, box, 0)
+    driver.execute_script("document.getElementById('line').focus()")
+    tallest = 0
+    for _ in range(8):
+        with_caret, _ = shot(driver, box, 0)
+        columns = {}
+        for row_now, row_before in zip(with_caret, without):
+            for x, (pixel, before) in enumerate(zip(row_now, row_before)):
+                if contrast(pixel, before) >= 3:
+                    columns[x] = columns.get(x, 0) + 1
+        tallest = max([tallest] + list(columns.values()))
+        if tallest >= font_size * scale / 2:
+            return []
+        time.sleep(0.15)
+    return ["%s: no caret in the focused line: at most %d px of it in a column, %.0f needed"
+            % (when, tallest, font_size * scale / 2)]
+
+
 def check_forced_colours(page_url, reference, driver):
     """With forced colours: the focus ring on the line and on each button,
     the caret, the console's edge and the line's underline. The edge and the
@@ -284,7 +314,7 @@ def check_forced_colours(page_url, reference, driver):
         with emulated_media(driver, forced_colors="active", prefers_color_scheme=scheme):
             page = Page(driver, page_url)
             problems = boundary_problems(driver, "forced colours")
-            problems += ["forced colours: " + problem for problem in line_problems(driver)]
+            problems += caret_problems(driver, "forced colours")
 
             def ring(target):
                 focused, area, needed, ratio = focus_ring(driver)
@@ -318,8 +348,8 @@ WATCH_ANIMATIONS = """
         window.animationsSeen.push({
           what: (animation.animationName || animation.transitionProperty || animation.constructor.name)
                 + ' on ' + (target ? target.id || target.className || target.tagName : '?'),
-          lasts: timing.endTime === Infinity ? 'for ever' : timing.endTime,
-          endless: timing.endTime === Infinity});
+          lasts: timing.endTime === Infinity ? 'for ever' : 'for ' + Math.round(timing.endTime) + ' ms',
+          endless: timing.endTime === Infinity, duration: timing.endTime});
       }
       requestAnimationFrame(watch);
     };
@@ -330,7 +360,7 @@ WATCH_ANIMATIONS = """
 # transition or an animation set, or smooth scrolling.
 MOVING_STYLES = """
     const moving = [];
-    for (const element of [document.documentElement, ...document.querySelectorAll('*')]) {
+    for (const element of document.querySelectorAll('*')) {
       const style = getComputedStyle(element);
       const name = element.id || element.className || element.tagName;
       if (style.transitionDuration.split(',').some((time) => parseFloat(time) > 0))
@@ -338,7 +368,7 @@ MOVING_STYLES = """
       if (style.animationName !== 'none') moving.push(name + ' has the animation ' + style.animationName);
       if (style.scrollBehavior === 'smooth') moving.push(name + ' scrolls smoothly');
     }
-    return moving;
+    return [...new Set(moving)];
 """
 
 # Enter's answer: where the page stands when it has shown it (the page's
@@ -405,11 +435,11 @@ def check_motion(page_url, reference, driver):
             seen = driver.execute_script("return window.animationsSeen")
             if reduced:
                 problems += ["with reduced motion: " + moving for moving in driver.execute_script(MOVING_STYLES)]
-                problems += ["with reduced motion %s animates (%s ms)" % (seen[0]["what"], seen[0]["lasts"])] \
+                problems += ["with reduced motion %s animates %s" % (seen[0]["what"], seen[0]["lasts"])] \
                     if seen else []
             else:
-                long = [animation for animation in seen if animation["endless"] or animation["lasts"] > 5000]
-                problems += ["%s animates for %s ms: nothing to pause or stop it" % (long[0]["what"], long[0]["lasts"])] \
+                long = [animation for animation in seen if animation["endless"] or animation["duration"] > 5000]
+                problems += ["%s animates %s: nothing to pause or stop it" % (long[0]["what"], long[0]["lasts"])] \
                     if long else []
         failures += report("%s: %s" % (
             "reduced motion" if reduced else "motion as set",
@@ -468,17 +498,41 @@ def long_session_lines():
     return lines
 
 
-def scroll_to(driver, text):
-    """The mouse wheel turned until `text` stands in the middle third of the
-    view (at most 40 turns); its box."""
+# The box of the echoed line `text` (its characters, not its line end).
+ECHO_BOX = """
+    const [text] = arguments;
+    const echo = [...document.querySelectorAll('#transcript .echo')].find((span) => span.textContent === text + '\\n');
+    if (echo === undefined) return null;
+    const range = document.createRange();
+    range.setStart(echo.firstChild, 0);
+    range.setEnd(echo.firstChild, text.length);
+    const box = range.getBoundingClientRect();
+    return {left: box.left, top: box.top, right: box.right, bottom: box.bottom, middle: (box.top + box.bottom) / 2};
+"""
+
+
+def scroll_to_echo(driver, text):
+    """The mouse wheel turned until the echoed line `text` stands in the
+    middle third of the view (at most 40 turns); its box, or None when the
+    line is gone."""
     for _ in range(40):
-        box = text_box(driver, text)
+        box = driver.execute_script(ECHO_BOX, text)
         height = driver.execute_script("return innerHeight")
-        if height / 3 <= box["middle"] <= 2 * height / 3:
+        if box is None or height / 3 <= box["middle"] <= 2 * height / 3:
             return box
         ActionChains(driver).scroll_by_amount(0, round(box["middle"] - height / 2)).perform()
         time.sleep(0.05)
-    return text_box(driver, text)
+    return driver.execute_script(ECHO_BOX, text)
+
+
+def copied_by_ctrl_c(driver):
+    """The system clipboard emptied (and done with), Ctrl-C pressed where the
+    focus is, then the clipboard's text."""
+    driver.execute_async_script("navigator.clipboard.writeText('').then(arguments[0], arguments[0])")
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+    return driver.execute_async_script("""
+        const done = arguments[0];
+        navigator.clipboard.readText().then(done, (error) => done('the clipboard: ' + error));""")
 
 
 def drag_select(driver, box):
@@ -500,26 +554,26 @@ def check_long_session(page_url, reference, driver):
     problems = []
     with viewport(driver, 360, 640, False):
         page = Page(driver, page_url)
+        missed = []
         for number, text in enumerate(lines):
             send_line(driver, text)
-            seen = driver.execute_async_script(ANSWER_IN_VIEW)
-            if seen:
-                problems += ["after line %d (%r): %s" % (number + 1, text, problem) for problem in seen]
-                break
+            missed += ["after line %d (%r): %s" % (number + 1, text, problem)
+                       for problem in driver.execute_async_script(ANSWER_IN_VIEW)]
+        if missed:
+            problems += missed[:4] + ["(%d such in all)" % len(missed)]
         expected, _ = console_screen(reference, lines)
         problems += page.screen_problems(expected)
         for text in ("7.04,7.25,1000", "7.04,7.25,%d" % (1000 + LONG_PASSES // 2)):
-            try:
-                box = scroll_to(driver, text)
-            except AssertionError as error:
-                problems.append("%s can no longer be scrolled back to: %s" % (text, error))
+            box = scroll_to_echo(driver, text)
+            if box is None:
+                problems.append("the earlier line %s is no longer on the screen" % text)
                 continue
             if box["top"] < 0 or box["bottom"] > driver.execute_script("return innerHeight"):
                 problems.append("the wheel does not bring %s back into view" % text)
                 continue
             drag_select(driver, box)
             selected = driver.execute_script("return String(getSelection())")
-            copied = clipboard_after_copy(driver)
+            copied = copied_by_ctrl_c(driver)
             if selected != text or copied != text:
                 problems.append("a drag over the earlier line %s selects %r and copies %r" % (text, selected, copied))
     return report("a long session at 360 × 640: %d passes, the answer and the line in view after each; "
@@ -625,24 +679,30 @@ TYPED_AHEAD = ["1", "7.04,7.25,1000", "2", "7.04, 7.25, 2000", "abc", "1", "x,y,
 
 def check_typing_ahead(page_url, reference, driver):
     """Two dozen lines typed with real keys, each with Enter, none waiting
-    for its answer: the native screen, each answer after its own line; at
-    full speed and with the CPU slowed six times."""
+    for its answer: the native screen, each answer after its own line. At
+    full speed, with the CPU slowed six times, and with the runs held back
+    until the last Enter, as on a phone too slow to keep up."""
     failures = 0
     expected, _ = console_screen(reference, TYPED_AHEAD)
-    for rate in (1, 6):
+    for rate, held_back in ((1, False), (6, False), (1, True)):
         page = Page(driver, page_url)
+        if held_back:
+            driver.execute_script(HOLD_RUNS)
         driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
         try:
             ActionChains(driver).send_keys("".join(line + Keys.ENTER for line in TYPED_AHEAD)).perform()
+            if held_back:
+                driver.execute_script("window.releaseRuns()")
             page.settle()
         finally:
             driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
         problems = page.screen_problems(expected)
         if page.line.get_attribute("value"):
             problems.append("left on the line: %r" % page.line.get_attribute("value"))
-        failures += report("%d lines typed ahead by keys, CPU %s: in order, as the native screen"
-                           % (len(TYPED_AHEAD), "at full speed" if rate == 1 else "slowed %d times" % rate),
-                           problems)
+        how = "the runs held back until the last Enter" if held_back else \
+            "CPU at full speed" if rate == 1 else "CPU slowed %d times" % rate
+        failures += report("%d lines typed ahead by keys, %s: in order, as the native screen"
+                           % (len(TYPED_AHEAD), how), problems)
     return failures
 
 
@@ -677,6 +737,13 @@ def leftover_problems(driver, reference, when):
     return problems
 
 
+def wait_for_line(driver):
+    """Until the line opens again after start again (the busy mark is not
+    waited for: it is among what is checked)."""
+    WebDriverWait(driver, WAIT_SECONDS).until(
+        lambda d: d.execute_script("return !document.getElementById('line').disabled"))
+
+
 def check_start_again(page_url, reference, driver):
     """Start again after the end of input, with part of the dialogue
     selected, by a click; and after a failure to run that left typed text
@@ -688,7 +755,7 @@ def check_start_again(page_url, reference, driver):
     if not driver.execute_script("return String(getSelection())"):
         return report("start again leaves nothing", ["no text could be selected before starting again"])
     driver.find_element(By.ID, "restart").click()
-    page.settle()
+    wait_for_line(driver)
     problems = leftover_problems(driver, reference, "the end of input and start again by a click")
 
     # The next run fails, held back until keys are typed after its line.
@@ -696,10 +763,9 @@ def check_start_again(page_url, reference, driver):
     driver.execute_script(HOLD_RUNS)
     ActionChains(driver).send_keys("1" + Keys.ENTER + "7.04").perform()
     driver.execute_script("window.releaseRuns()")
-    page.settle()
-    if "无法运行" not in status_text(driver):
-        problems.append("the run did not fail: the status says %r" % status_text(driver))
-    page.keys(Keys.ENTER)
+    WebDriverWait(driver, WAIT_SECONDS).until(lambda d: "无法运行" in status_text(d))
+    ActionChains(driver).send_keys(Keys.ENTER).perform()
+    wait_for_line(driver)
     problems += leftover_problems(driver, reference, "a failure to run and start again by Enter")
     return report("start again leaves nothing of the last dialogue: no text, status, busy mark, selection "
                   "or typed text", problems)
