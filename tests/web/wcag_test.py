@@ -18,12 +18,15 @@ where a script cannot act as a person.
 - A long session at 360 × 640: after every answer of 200 passes, the answer
   and the line both in view, nothing over them; then early lines scrolled
   back to with the wheel, selected by a drag and copied.  check_long_session
-- The keyboard alone: Tab and Shift-Tab go round every control in reading
-  order and back, changing nothing on the way; at the start, after the end
-  of input and after start again.                     check_keyboard_alone
+- The keyboard alone, at 360 × 640: Tab and Shift-Tab go round every
+  control in reading order and back, each in view and uncovered when it
+  has the focus, changing nothing on the way; at the start, with the screen
+  full, after the end of input and after start again. check_keyboard_alone
 - Typing ahead by keys: two dozen lines typed with Enter without waiting,
-  at full speed and with the CPU slowed six times, show as the native
-  program's screen.                                      check_typing_ahead
+  at full speed, with the CPU slowed six times and with the runs held back
+  until the last Enter (Chromium under WebDriver keeps up with keys even
+  slowed, so only holding them back makes the runs fall behind), show as
+  the native program's screen.                           check_typing_ahead
 - Start again leaves nothing of the last dialogue: no text, status, busy
   mark, selection or text on the line.                     check_start_again
 - Text spacing (WCAG's own figures) at 360 px: nothing cut off or lost.
@@ -56,7 +59,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from browser_test import CTRL_D, WAIT_SECONDS, Page, color_scheme, console_screen, report, start_browser, viewport  # noqa: E402
+from browser_test import CTRL_D, WAIT_SECONDS, Page, console_screen, report, start_browser, viewport  # noqa: E402
 from page_audit_test import HOLD_RUNS, AccessibilityTree  # noqa: E402
 from promises_test import (OFF_SCREEN, click_at, fail_next_run,  # noqa: E402
                            first_line, first_prompt, focus_ring, status_text, text_box)
@@ -281,7 +284,8 @@ def caret_problems(driver, when):
         const line = document.getElementById('line');
         line.blur();
         const box = line.getBoundingClientRect();
-        return [{x: box.x, y: box.y, width: box.width, height: box.height}, parseFloat(getComputedStyle(line).fontSize)];""")
+        return [{x: box.x, y: box.y, width: box.width, height: box.height},
+                parseFloat(getComputedStyle(line).fontSize)];""")
     without, scale = shot(driver, box, 0)
     driver.execute_script("document.getElementById('line').focus()")
     tallest = 0
@@ -606,9 +610,21 @@ PAGE_STATE = """
 """
 
 
-def tab_round(driver, key, start, controls):
+# The focused control, and whether it is hidden: out of view (after the
+# browser's own scrolling to it) or under something else.
+FOCUSED_CONTROL = """
+    const element = document.activeElement;
+    if (element === null || element === document.body) return [null, false];
+    const box = element.getBoundingClientRect();
+    const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    return [element.id || element.tagName, hit === null || !(hit === element || element.contains(hit))];
+"""
+
+
+def tab_round(driver, key, start, controls, hidden):
     """The controls `key` (Tab, or Tab with Shift) puts the focus on, from
-    `start`, until it comes back to `start` or has gone round twice over."""
+    `start`, until it comes back to `start` or has gone round twice over;
+    those among them hidden when they have the focus are added to `hidden`."""
     visited = []
     for _ in range(2 * len(controls) + 3):
         chain = ActionChains(driver)
@@ -617,10 +633,11 @@ def tab_round(driver, key, start, controls):
         else:
             chain.send_keys(Keys.TAB)
         chain.perform()
-        focused = driver.execute_script(
-            "const e = document.activeElement; return e === document.body || e === null ? null : e.id || e.tagName")
+        focused, covered = driver.execute_script(FOCUSED_CONTROL)
         if focused is not None:
             visited.append(focused)
+        if covered:
+            hidden.add(focused)
         if focused == start:
             break
     return visited
@@ -643,29 +660,38 @@ def keyboard_problems(driver, when):
     state = driver.execute_script(PAGE_STATE)
     at = ids.index(start)
     forward = ids[at + 1:] + ids[:at + 1]
+    hidden = set()
     for key, expected in (("tab", forward), ("shift-tab", list(reversed(ids[:at])) + list(reversed(ids[at:])))):
-        visited = tab_round(driver, key, start, controls)
+        visited = tab_round(driver, key, start, controls, hidden)
         if visited != expected:
             problems.append("%s: %s from %s goes to %s; expected %s, back to %s"
                             % (when, key, start, visited, expected, start))
+    if hidden:
+        problems.append("%s: with the focus, %s out of view or covered" % (when, ", ".join(sorted(hidden))))
     if driver.execute_script(PAGE_STATE) != state:
         problems.append("%s: moving the focus changed the page" % when)
     return problems
 
 
 def check_keyboard_alone(page_url, reference, driver):
-    """Tab and Shift-Tab round every control at the start, after the end of
-    input and after start again (each reached by keys only), in reading
-    order, back where they began, the page unchanged by the focus moving."""
-    page = Page(driver, page_url)
-    problems = keyboard_problems(driver, "at the start")
-    page.keys("1" + Keys.ENTER + "7.04" + CTRL_D)
-    problems += keyboard_problems(driver, "after the end of input")
-    page.keys(Keys.ENTER)
-    problems += keyboard_problems(driver, "after start again")
-    page.keys("1" + Keys.ENTER + "7.04,7.25,1000" + Keys.ENTER)
-    expected, _ = console_screen(reference, WORKED_EXAMPLE)
-    problems += ["after start again, then keys: " + problem for problem in page.screen_problems(expected)]
+    """At 360 × 640, Tab and Shift-Tab round every control at the start,
+    with the screen full of dialogue, after the end of input and after start
+    again (each reached by keys only): in reading order, back where they
+    began, each control in view and uncovered when it has the focus, the
+    page unchanged by the focus moving."""
+    with viewport(driver, 360, 640, False):
+        page = Page(driver, page_url)
+        problems = keyboard_problems(driver, "at the start")
+        # A screen full of dialogue: the controls below the view's edge.
+        page.paste("1\n7.04,7.25,1000\n" * 4)
+        problems += keyboard_problems(driver, "with the screen full")
+        page.keys("1" + Keys.ENTER + "7.04" + CTRL_D)
+        problems += keyboard_problems(driver, "after the end of input")
+        page.keys(Keys.ENTER)
+        problems += keyboard_problems(driver, "after start again")
+        page.keys("1" + Keys.ENTER + "7.04,7.25,1000" + Keys.ENTER)
+        expected, _ = console_screen(reference, WORKED_EXAMPLE)
+        problems += ["after start again, then keys: " + problem for problem in page.screen_problems(expected)]
     return report("the keyboard alone: Tab and Shift-Tab go round every control in reading order and back, "
                   "at the start, after the end of input and after start again", problems)
 
