@@ -103,7 +103,7 @@ CRITERIA = [
     ("2.5.4", "Motion Actuation", "A", {"*": not_applicable("nothing works by moving or shaking the device")}),
     ("2.5.7", "Dragging Movements", "AA",
      {"*": not_applicable("nothing works by dragging (selecting text is the browser's own, by keys too)")}),
-    ("2.5.8", "Target Size (Minimum)", "AA", {"console": held("promises_test.py:check_phone", axe=("target-size",))}),
+    ("2.5.8", "Target Size (Minimum)", "AA", {"console": held("wcag_test.py:check_target_size", axe=("target-size",))}),
     # 3.1 Readable
     ("3.1.1", "Language of Page", "A",
      {"console": held(SCREEN_READER, axe=("html-has-lang", "html-lang-valid"))}),

@@ -33,6 +33,8 @@ where a script cannot act as a person.
                                                         check_text_spacing
 - A press on a button that slides off it before release does nothing.
                                                   check_pointer_cancellation
+- Targets of 24 × 24 px: each button, and the line or the console that
+  takes a tap for it.                                      check_target_size
 - Each control's name, as a screen reader has it, holds its visible text.
                                                check_names_hold_visible_text
 
@@ -62,7 +64,7 @@ sys.path.insert(0, here)
 from browser_test import CTRL_D, WAIT_SECONDS, Page, console_screen, report, start_browser, viewport  # noqa: E402
 from page_audit_test import HOLD_RUNS, AccessibilityTree  # noqa: E402
 from promises_test import (OFF_SCREEN, click_at, fail_next_run,  # noqa: E402
-                           first_line, first_prompt, focus_ring, status_text, text_box)
+                           first_line, first_prompt, focus_ring, status_text, tap_at, text_box)
 from screen_pixels import contrast, shot  # noqa: E402
 import wcag_map  # noqa: E402
 
@@ -850,6 +852,40 @@ def check_pointer_cancellation(page_url, reference, driver):
     return report("a press slid off a button does nothing; a click on it acts", problems)
 
 
+# WCAG's least target: 24 by 24 CSS px.
+TARGET_PX = 24
+
+
+def check_target_size(page_url, reference, driver):
+    """On a 360 px phone, at the start and after the end of input: each
+    button at least 24 × 24 px; the line too, or else a tap on a corner of
+    the console well away from it (a target as large as the console) puts
+    the focus on it."""
+    problems = []
+    with viewport(driver, 360, 740, True):
+        page = Page(driver, page_url)
+        for when in ("at the start", "after the end of input"):
+            for element_id in ("line", "end", "restart"):
+                box = driver.execute_script(BOX, element_id)
+                # Hidden, or shut (the line after the end of input): no target.
+                if box["width"] == 0 or not driver.find_element(By.ID, element_id).is_enabled():
+                    continue
+                if box["width"] >= TARGET_PX and box["height"] >= TARGET_PX:
+                    continue
+                if element_id != "line":
+                    problems.append("%s %s is %.0f × %.0f px" % (when, element_id, box["width"], box["height"]))
+                    continue
+                screen = driver.execute_script(BOX, "screen")
+                driver.execute_script("document.activeElement.blur()")
+                tap_at(driver, screen["x"] + 4, screen["y"] + 4)
+                focused = driver.execute_script("return document.activeElement.id")
+                if focused != "line":
+                    problems.append("%s the line is %.0f × %.0f px and a tap on the console puts the focus on %r"
+                                    % (when, box["width"], box["height"], focused))
+            page.keys(CTRL_D)
+    return report("targets of 24 × 24 px at least: each button, the line or the console around it", problems)
+
+
 # The visible text of each control, as drawn (its label's, for a field).
 VISIBLE_TEXTS = """
     const visible = (element) => [...element.childNodes].map((node) =>
@@ -903,6 +939,7 @@ def main():
         ("start again", lambda driver: check_start_again(page_url, args.reference, driver)),
         ("text spacing", lambda driver: check_text_spacing(page_url, args.reference, driver)),
         ("pointer cancellation", lambda driver: check_pointer_cancellation(page_url, args.reference, driver)),
+        ("target size", lambda driver: check_target_size(page_url, args.reference, driver)),
         ("names", lambda driver: check_names_hold_visible_text(page_url, args.reference, driver)),
     ]
     failures = 0
