@@ -184,6 +184,8 @@ RUN_RULES = """
 
 
 def check_map(page_url, driver, axe_source):
+    """The map against WCAG 2.2's list; then, in each view, axe-core's rules
+    that the map names, each of which must pass there."""
     problems, axe_rules = map_problems()
     for view, rules in axe_rules.items():
         if not rules:
