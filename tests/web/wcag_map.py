@@ -1,0 +1,140 @@
+"""Every success criterion of WCAG 2.2 at levels A and AA, and what holds it
+on the page tradecalc.html, view by view: the checks that fail when the page
+breaks it, with the axe-core rules that test it there, or one line saying why
+it does not apply. wcag_test.py checks the map itself (every criterion once,
+every check a function its file's main runs, every axe rule run on the page).
+
+A check is named "file.py:function", the file one of the page's tests in
+this folder. Each row's `views` maps a view of the page to held(...) or
+not_applicable(...); the key "*" stands for every view, for reasons that are
+the page's as a whole (no audio, one page).
+"""
+
+# The views of the page a person can use; every row must cover each.
+VIEWS = ("console",)
+
+
+def held(*checks, axe=()):
+    """Held by `checks` ("file.py:function") and axe-core's rules `axe`."""
+    return {"checks": tuple(checks), "axe": tuple(axe)}
+
+
+def not_applicable(reason):
+    return {"reason": reason}
+
+
+# Shorthands for the checks named most.
+FOCUS = "promises_test.py:check_focus"
+SCREEN_READER = "promises_test.py:check_screen_reader"
+NARROW = "promises_test.py:check_narrow_and_large"
+TREE = "page_audit_test.py:check_accessibility_tree"
+TYPED = "browser_test.py:check_typed"
+FORCED = "wcag_test.py:check_forced_colours"
+MOTION = "wcag_test.py:check_motion"
+LONG = "wcag_test.py:check_long_session"
+KEYBOARD = "wcag_test.py:check_keyboard_alone"
+NAMES = "wcag_test.py:check_names_hold_visible_text"
+
+NO_MEDIA = not_applicable("no audio, video or animation on the page: its content is text and two buttons")
+
+# (number, name, level, views)
+CRITERIA = [
+    # 1.1 Text alternatives
+    ("1.1.1", "Non-text Content", "A",
+     {"*": not_applicable("no image, icon, chart or other non-text content: text, a text field, text buttons")}),
+    # 1.2 Time-based media
+    ("1.2.1", "Audio-only and Video-only (Prerecorded)", "A", {"*": NO_MEDIA}),
+    ("1.2.2", "Captions (Prerecorded)", "A", {"*": NO_MEDIA}),
+    ("1.2.3", "Audio Description or Media Alternative (Prerecorded)", "A", {"*": NO_MEDIA}),
+    ("1.2.4", "Captions (Live)", "AA", {"*": NO_MEDIA}),
+    ("1.2.5", "Audio Description (Prerecorded)", "AA", {"*": NO_MEDIA}),
+    # 1.3 Adaptable
+    ("1.3.1", "Info and Relationships", "A",
+     {"console": held(TREE, SCREEN_READER, axe=("aria-hidden-body", "p-as-heading", "label"))}),
+    # Reading order: the tab order follows the layout, and the screen as
+    # drawn reads as the text it holds.
+    ("1.3.2", "Meaningful Sequence", "A", {"console": held(KEYBOARD, TYPED)}),
+    ("1.3.3", "Sensory Characteristics", "A",
+     {"*": not_applicable("no instruction refers to shape, colour, size, place or sound: the help line names keys")}),
+    ("1.3.4", "Orientation", "AA",
+     {"console": held(NARROW, LONG, "browser_test.py:check_worked_example", axe=("css-orientation-lock",))}),
+    ("1.3.5", "Identify Input Purpose", "AA",
+     {"*": not_applicable("no field asks about the person: the line takes a market number and prices")}),
+    # 1.4 Distinguishable
+    ("1.4.1", "Use of Color", "A", {"console": held(FORCED, FOCUS)}),
+    ("1.4.2", "Audio Control", "A", {"*": NO_MEDIA}),
+    ("1.4.3", "Contrast (Minimum)", "AA",
+     {"console": held("browser_test.py:check_worked_example", axe=("color-contrast",))}),
+    ("1.4.4", "Resize Text", "AA", {"console": held(NARROW)}),
+    ("1.4.5", "Images of Text", "AA", {"*": not_applicable("no image at all: every text is text")}),
+    ("1.4.10", "Reflow", "AA", {"console": held(NARROW, LONG)}),
+    ("1.4.11", "Non-text Contrast", "AA", {"console": held(FOCUS, FORCED)}),
+    ("1.4.12", "Text Spacing", "AA", {"console": held("wcag_test.py:check_text_spacing")}),
+    ("1.4.13", "Content on Hover or Focus", "AA",
+     {"*": not_applicable("nothing appears on hover or focus: no tooltip, pop-up or title text")}),
+    # 2.1 Keyboard accessible
+    ("2.1.1", "Keyboard", "A", {"console": held(KEYBOARD, FOCUS, "promises_test.py:check_keys")}),
+    ("2.1.2", "No Keyboard Trap", "A", {"console": held(KEYBOARD)}),
+    # Ctrl-D and Ctrl-Z need Control; every letter alone types.
+    ("2.1.4", "Character Key Shortcuts", "A", {"console": held("promises_test.py:check_keys")}),
+    # 2.2 Enough time
+    ("2.2.1", "Timing Adjustable", "A",
+     {"*": not_applicable("no time limit: the dialogue waits for the next line for ever")}),
+    ("2.2.2", "Pause, Stop, Hide", "A", {"console": held(MOTION)}),
+    # 2.3 Seizures
+    ("2.3.1", "Three Flashes or Below Threshold", "A", {"console": held(MOTION)}),
+    # 2.4 Navigable
+    ("2.4.1", "Bypass Blocks", "A",
+     {"*": not_applicable("no block repeated on other pages: one page, its line the first control")}),
+    ("2.4.2", "Page Titled", "A",
+     {"console": held("promises_test.py:check_text_is_text", axe=("document-title",))}),
+    ("2.4.3", "Focus Order", "A", {"console": held(KEYBOARD, FOCUS)}),
+    ("2.4.4", "Link Purpose (In Context)", "A", {"*": not_applicable("no link")}),
+    ("2.4.5", "Multiple Ways", "AA", {"*": not_applicable("one page, not one of a set of pages")}),
+    ("2.4.6", "Headings and Labels", "AA",
+     {"console": held(TREE, NAMES, axe=("label", "empty-heading", "page-has-heading-one"))}),
+    ("2.4.7", "Focus Visible", "AA", {"console": held(FOCUS, FORCED)}),
+    ("2.4.11", "Focus Not Obscured (Minimum)", "AA", {"console": held(LONG, TYPED)}),
+    # 2.5 Input modalities
+    ("2.5.1", "Pointer Gestures", "A",
+     {"*": not_applicable("no path or multipoint gesture: a tap or a click does everything")}),
+    ("2.5.2", "Pointer Cancellation", "A", {"console": held("wcag_test.py:check_pointer_cancellation")}),
+    ("2.5.3", "Label in Name", "A", {"console": held(NAMES)}),
+    ("2.5.4", "Motion Actuation", "A", {"*": not_applicable("nothing works by moving or shaking the device")}),
+    ("2.5.7", "Dragging Movements", "AA",
+     {"*": not_applicable("nothing works by dragging (selecting text is the browser's own, by keys too)")}),
+    ("2.5.8", "Target Size (Minimum)", "AA", {"console": held("wcag_test.py:check_target_size", axe=("target-size",))}),
+    # 3.1 Readable
+    ("3.1.1", "Language of Page", "A",
+     {"console": held(SCREEN_READER, axe=("html-has-lang", "html-lang-valid"))}),
+    ("3.1.2", "Language of Parts", "AA", {"console": held(SCREEN_READER, axe=("valid-lang",))}),
+    # 3.2 Predictable
+    ("3.2.1", "On Focus", "A", {"console": held(KEYBOARD)}),
+    # Text on the line is sent by Enter only, never by typing or editing.
+    ("3.2.2", "On Input", "A", {"console": held("browser_test.py:check_edits", "promises_test.py:check_keys")}),
+    ("3.2.3", "Consistent Navigation", "AA", {"*": not_applicable("one page: no navigation repeated across pages")}),
+    ("3.2.4", "Consistent Identification", "AA",
+     {"*": not_applicable("one page: no component repeated across pages")}),
+    ("3.2.6", "Consistent Help", "A",
+     {"*": not_applicable("one page: no help repeated across pages (its help line is in the page itself)")}),
+    # 3.3 Input assistance: the program's own messages, as a console shows them.
+    ("3.3.1", "Error Identification", "A", {"console": held(TYPED, SCREEN_READER)}),
+    ("3.3.2", "Labels or Instructions", "A", {"console": held(TREE, axe=("label",))}),
+    ("3.3.3", "Error Suggestion", "AA", {"console": held(TYPED)}),
+    ("3.3.4", "Error Prevention (Legal, Financial, Data)", "AA",
+     {"*": not_applicable("nothing is committed, bought or stored: the page only calculates")}),
+    # What was typed before stays on screen, to select and copy.
+    ("3.3.7", "Redundant Entry", "A",
+     {"console": held(LONG, "promises_test.py:check_selecting_and_copying")}),
+    ("3.3.8", "Accessible Authentication (Minimum)", "AA", {"*": not_applicable("no log-in of any kind")}),
+    # 4.1 Compatible
+    ("4.1.2", "Name, Role, Value", "A",
+     {"console": held(TREE, NAMES, axe=("aria-allowed-attr", "aria-valid-attr-value", "button-name", "label",
+                                         "nested-interactive"))}),
+    ("4.1.3", "Status Messages", "AA",
+     {"console": held(SCREEN_READER, TREE, "wcag_test.py:check_start_again")}),
+]
+
+# In WCAG 2.0 and 2.1 but removed from 2.2 as obsolete: browsers and
+# assistive technology no longer read markup in a way its errors would break.
+REMOVED = {"4.1.1": "Parsing"}
