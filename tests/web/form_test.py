@@ -793,14 +793,20 @@ def measure(url, driver):
 
 
 def keep_pictures(url, driver, work_dir):
-    with viewport(driver, 360, 640, True):
+    """Both views on a 360 x 640 phone at one pixel per CSS pixel (small
+    files), the console after the worked example, the form as it opens."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 360, "height": 640, "deviceScaleFactor": 1, "mobile": True})
+    try:
         page = Page(driver, url)
         for line in EXAMPLE[:1] + (",".join(EXAMPLE[1:]),):
             page.type(line + Keys.ENTER)
         driver.save_screenshot(os.path.join(work_dir, "console_360.png"))
-        form = Form(driver, url, True)
+        Form(driver, url)
         driver.execute_script("document.activeElement.blur()")
         driver.save_screenshot(os.path.join(work_dir, "form_360.png"))
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     print("ok   pictures of both views at 360 px in %s" % work_dir)
 
 
