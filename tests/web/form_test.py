@@ -19,9 +19,12 @@ the native program.
   program's lines for the same line, and every answer that was ever on the
   page while typing belonged to the market and the fields as they stood
   then. The break-even sell price shown is checked against the native
-  program's answers for every cent below it down to a dollar less (each a
+  program's answers for every cent below it down to a yuan less (each a
   loss) and at it (not one), and "none" against the cents from 0.01 to 1.00,
-  every yuan up to the bound, and the last dollar below it.  check_generated
+  every yuan up to 1,000, every 100 yuan up to the bound and the last yuan
+  below it; a few trades pin the search's rules (a printed "-0.000000" is
+  not a loss, a falling profit, zero shares in Shanghai, an infinite buy
+  price).                                                    check_generated
 - The switch: by keyboard (Tab, Enter), by click and by tap; the address
   shows the view and Back goes back; "#form" in the address opens the
   form, its first field focused; the page opens on the console.
@@ -180,11 +183,20 @@ class Form:
         return self.driver.execute_script(STATE)
 
     def center(self, element_id):
-        return self.driver.execute_script("""
-            const element = document.getElementById(arguments[0]);
-            element.scrollIntoView({block: 'center'});
-            const box = element.getBoundingClientRect();
-            return [box.left + box.width / 2, box.top + box.height / 2];""", element_id)
+        """The middle of the element, scrolled into view, once the page has
+        stopped scrolling (Space on a page scrolls it smoothly)."""
+        return self.driver.execute_async_script("""
+            const [id, done] = arguments;
+            const element = document.getElementById(id);
+            let last = null;
+            const look = () => {
+              element.scrollIntoView({block: 'center', behavior: 'instant'});
+              const box = element.getBoundingClientRect();
+              const now = [box.left + box.width / 2, box.top + box.height / 2];
+              if (last !== null && now[0] === last[0] && now[1] === last[1]) done(now);
+              else { last = now; requestAnimationFrame(look); }
+            };
+            look();""", element_id)
 
     def press(self, element_id):
         """A click, or on a phone a tap, in the middle of the element."""
@@ -388,13 +400,24 @@ def check_grammar(url, native, driver):
 COUNT = re.compile(r"^[\t\n\v\f\r ]*[+-]?[0-9]+(?:[eE][+-]?[0-9]+)?[\t\n\v\f\r ]*$")
 
 
+# Trades first in every run, their break-even price always checked; each
+# pins a rule of the search.
+PINNED = [
+    ("2", "7.04", "7.25", "1e-40"),  # the profit prints "-0.000000" at every price: not a loss, so 0.01
+    ("2", "7.04", "7.25", "-1000"),  # the profit falls as the price rises: 0.01 is the lowest
+    ("1", "7.04", "7.25", "0"),      # Shanghai's flat charges and nothing traded: none up to the bound
+    ("1", "7.04", "7.25", "1"),      # one share: the charges outweigh the price
+    ("1", "1e39", "7.25", "1000"),   # an infinite buy price: every profit "-inf", none
+]
+
+
 def generated_trades(count, seed):
     """`count` trades (market, buy, sell, shares) from the cross-target
     generator's numbers: realistic prices, long fractions, exponents,
     halfway points and the float limits, signed now and then; fields kept
     short enough to type, share counts whole."""
     rng = random.Random(seed)
-    trades = []
+    trades = list(PINNED)
     while len(trades) < count:
         roll = rng.random()
         if roll < 0.4:
@@ -470,7 +493,7 @@ def check_generated(url, native, driver, count, seed, break_even_every, keyed):
                 if any(state["invalid"]) or state["result"] != expected[index]:
                     problems.append("trade %r: shown %r (refused %r), the native program's %r" % (
                         trades[index], state["result"], state["notes"], expected[index]))
-                if index % break_even_every == 0 or trades[index][3] in ("0", "-0"):
+                if index % break_even_every == 0 or index < len(PINNED) or trades[index][3] in ("0", "-0"):
                     problems += ["trade %r: %s" % (trades[index], problem) for problem in
                                  break_even_problems(native, trades[index], break_even_shown(state["breakEven"]))]
             seconds = time.monotonic() - started
@@ -502,7 +525,14 @@ VIEW = """
 
 
 def view_problems(driver, shown, when):
-    state = driver.execute_script(VIEW)
+    """How the page fails to show the view `shown` within a second (the
+    address changes at once, the page hears of it in a task after)."""
+    deadline = time.monotonic() + 1
+    while True:
+        state = driver.execute_script(VIEW)
+        if state["form"] == (shown == "form") or time.monotonic() > deadline:
+            break
+        time.sleep(0.01)
     problems = []
     visible = "form" if state["form"] and state["formShown"] else "console" if state["lineShown"] else "none"
     if visible != shown or state["console"] == state["form"]:
