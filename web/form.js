@@ -88,13 +88,13 @@ async function answerLines(trades) {
   }
   const prompt = run.output.subarray(0, outputAt.get(0));
   const decoder = new TextDecoder("gbk");
-  return passes.map(([start, end]) => {
+  return passes.map(([start, end], index) => {
     const from = outputAt.get(start);
     const to = outputAt.get(end) - prompt.length;
     // The pass must have come to the next prompt: else the program read the
     // line otherwise than the form meant, and its output is no answer.
     if (!(from <= to) || !run.output.subarray(to, to + prompt.length).every((byte, i) => byte === prompt[i])) {
-      throw new Error("the program did not answer the trade line " + JSON.stringify(trades[0][1]));
+      throw new Error("the program did not answer the trade line " + JSON.stringify(trades[index][1]));
     }
     return decoder.decode(run.output.subarray(from, to));
   });
