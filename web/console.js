@@ -231,16 +231,29 @@ document.getElementById("screen").addEventListener("click", () => {
 });
 
 // ---- Start ------------------------------------------------------------------
+// Resolves to the compiled module, compiled once for both views (the form
+// runs the same program): the page painted first, then decoded and compiled.
+// A compilation that failed is tried afresh by the next call.
+let compiling = null;
+function compileProgram() {
+  if (compiling === null) {
+    compiling = new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)))
+      .then(() => WebAssembly.compile(decodeBase64(document.getElementById("program").textContent)))
+      .then((module) => (program = module), (error) => {
+        compiling = null;
+        throw error;
+      });
+  }
+  return compiling;
+}
+
 // The module is in the page as base64 text. The page is painted first; then
 // the module is decoded, compiled away from the page's thread, and run once
 // to show the first prompt before any key is pressed, each step a task of its
 // own, so that none holds the page still for long. The line is shut until
 // then. Starting again runs it afresh, compiling it only if it never was.
 async function start() {
-  if (program === null) {
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-    program = await WebAssembly.compile(decodeBase64(document.getElementById("program").textContent));
-  }
+  if (program === null) await compileProgram();
   enqueueRun([], 0);
   await queue;
   if (failed) return;
