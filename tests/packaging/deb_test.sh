@@ -39,6 +39,10 @@ run dpkg -i "$deb"
 run test -x /usr/bin/tradecalc
 run test -f /usr/share/man/man1/tradecalc.1.gz
 run test -f /usr/share/doc/tradecalc/README.md
+# Every picture the README shows, where its links look for it.
+for picture in $(grep -o '](docs/[^)]*\.png)' README.md | sed 's/^](//; s/)$//'); do
+  run test -f "/usr/share/doc/tradecalc/$picture"
+done
 run test -f /usr/share/doc/tradecalc/copyright
 # The browser version, as the wasm step built it.
 run cmp /usr/share/tradecalc/tradecalc.html build-wasm/web/tradecalc.html
