@@ -126,7 +126,10 @@ DRAWN_SCREEN = r"""
         range.setEnd(node, i + size);
         i += size;
         if (character === '\n') { ++lineEnds; continue; }
-        const box = range.getClientRects()[0];
+        // WebKit gives a character just after a line end an empty box at the
+        // end of the line before, then its own: the last box with a width.
+        const boxes = [...range.getClientRects()];
+        const box = boxes.filter((b) => b.width > 0).pop() ?? boxes[0];
         if (hidden || box === undefined) continue;
         const boxMiddle = (box.top + box.bottom) / 2;
         if (!(pitch >= 1)) pitch = Math.max(box.height, 1);
