@@ -228,6 +228,9 @@ COMMANDS = {
         lambda c: run_shell(c),
     "bash .ci/run": "ci itself",
     "cmake --workflow --preset wasm": "ci",
+    "ctest --preset wasm -R web.engines": lambda c: run_shell(c),
+    "/usr/bin/python3 tests/web/engines_test.py --engine webkit --page build-wasm/web/tradecalc.html "
+    "--reference build-dev/tradecalc": lambda c: run_shell(c, ("0 failed",)),
     "cmake -S . -B build-bench -DTRADECALC_BENCHMARKS=ON && cmake --build build-bench --target bench_compare":
         lambda c: run_shell(c),
     "cmake --workflow --preset deb": "ci",

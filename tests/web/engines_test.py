@@ -481,7 +481,7 @@ def main():
     parser.add_argument("--engine", required=True, choices=sorted(ENGINES))
     parser.add_argument("--page", required=True)
     parser.add_argument("--reference", required=True)
-    parser.add_argument("--passes", type=int, default=150)
+    parser.add_argument("--passes", type=int, default=300)
     parser.add_argument("--seed", type=int, default=20261214)
     parser.add_argument("--only", help="run only the checks whose name holds this")
     args = parser.parse_args()
