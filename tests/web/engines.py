@@ -40,6 +40,11 @@ FIREFOX = "/usr/bin/firefox-esr"
 
 # The page is ready: its first prompt shown, the line open.
 READY = "return document.body.dataset.ready === 'true'"
+# Ready, or else what the page says when it cannot run.
+READY_OR_FAILED = """
+    if (document.body.dataset.ready === 'true') return true;
+    const status = document.getElementById('status');
+    return status && status.textContent.includes('无法运行') ? status.textContent : null;"""
 # Every request the page made since it was opened that the browser kept a
 # timing for: what a script can see of the page's requests in any engine.
 RESOURCES = "return performance.getEntriesByType('resource').map((entry) => entry.name)"
@@ -114,7 +119,9 @@ class Engine:
         self._open(url)
         if not self.can_preload:
             self.script(VIOLATIONS_PROBE)
-        self.wait(READY, "the page did not get ready")
+        failure = self.wait(READY_OR_FAILED, "the page did not get ready")
+        if failure is not True:
+            raise AssertionError("the page did not start: " + failure)
         self.settle()
 
     def _leave(self):
