@@ -99,6 +99,14 @@ class Engine:
         the browser's own paste."""
         raise NotImplementedError
 
+    def preload(self, source):
+        """Runs `source` in every page opened after, before the page's own
+        script; a handle for unpreload, or None where the driver cannot."""
+        return None
+
+    def unpreload(self, handle):
+        pass
+
     def engine_requests(self):
         """The URLs the engine's own network log has, since the last call;
         None where its driver has none."""
@@ -201,7 +209,13 @@ class Chromium(SeleniumEngine):
                 raise EngineMissing("no %s: install Debian's %s" % (path, CHROMIUM[2]))
         import browser_test
         super().__init__(browser_test.start_browser(width, height))
-        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATIONS_PROBE})
+        self.preload(VIOLATIONS_PROBE)
+
+    def preload(self, source):
+        return self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})["identifier"]
+
+    def unpreload(self, handle):
+        self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": handle})
 
     def version(self):
         return "Chromium " + self.driver.capabilities["browserVersion"]
@@ -266,7 +280,15 @@ class WebKit(SeleniumEngine):
     def paste(self, text):
         # xclip forks, and serves the clipboard until another owner takes it.
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode("utf-8"), check=True,
-                       env=dict(os.environ), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Its parent may end before it owns the clipboard: until another
+        # program reads the text back, Ctrl-V may paste the text before.
+        deadline = time.monotonic() + 10
+        while subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True).stdout != \
+                text.encode("utf-8"):
+            if time.monotonic() > deadline:
+                raise AssertionError("xclip did not take the text onto the clipboard")
+            time.sleep(0.02)
         self.keys(CONTROL + "v" + CONTROL)
 
     def quit(self):
@@ -325,7 +347,13 @@ class Firefox(Engine):
         self.browser_version = json.loads(first)["version"]
         self.next_id = 0
         self.requests_seen, self.errors_seen = [], []
-        self.call("preload", source=VIOLATIONS_PROBE)
+        self.preload(VIOLATIONS_PROBE)
+
+    def preload(self, source):
+        return self.call("preload", source=source)
+
+    def unpreload(self, handle):
+        self.call("unpreload", identifier=handle)
 
     def call(self, op, **arguments):
         self.next_id += 1

@@ -44,6 +44,7 @@ import json
 import os
 import pathlib
 import random
+import statistics
 import sys
 import time
 
@@ -403,32 +404,37 @@ def check_base64(browser, context):
     return report("base64: %s, which compiles" % how, problems)
 
 
-# Set before anything else the page does where the engine can preload it:
-# the time from opening the page to its first prompt painted. Elsewhere (a
-# preload being Chromium's and Firefox's only) from when the driver is back.
-FIRST_PROMPT = """
-    const ready = () => document.body.dataset.ready === 'true';
-    return new Promise((resolve) => {
-      if (ready()) { resolve([performance.now(), true]); return; }
-      new MutationObserver((changes, observer) => {
-        if (!ready()) return;
+# Set before the page's own script, where the engine's driver can: the time
+# from opening the page to its first prompt painted (page_audit_test.py's).
+FIRST_PROMPT_PROBE = """
+    new MutationObserver((changes, observer) => {
+      if (document.body && document.body.dataset.ready === 'true') {
         observer.disconnect();
-        requestAnimationFrame(() => setTimeout(() => resolve([performance.now(), false])));
-      }).observe(document.body, {attributes: true});
-    });"""
+        requestAnimationFrame(() => setTimeout(() => { window.firstPromptPainted = performance.now(); }));
+      }
+    }).observe(document, {subtree: true, attributes: true, attributeFilter: ['data-ready']});"""
 
 
 def measure_first_prompt(browser, context, loads=5):
-    """Milliseconds from opening the page to its first prompt painted, the
-    median of `loads`, and whether the page was ready before it could be
-    measured (the time is then an upper bound)."""
+    """(milliseconds from opening the page to its first prompt painted, the
+    median of `loads`; whether that is only an upper bound). Where no script
+    can run before the page's (WebKitGTK's driver), the time when the
+    driver's first script found the prompt there, which is later."""
+    handle = browser.preload(FIRST_PROMPT_PROBE)
     times = []
-    for _ in range(loads):
-        browser._leave()
-        browser._open(context.page_url)
-        times.append(browser.script(FIRST_PROMPT))
-    times.sort()
-    return times[len(times) // 2]
+    try:
+        for _ in range(loads):
+            browser._leave()
+            browser._open(context.page_url)
+            if handle is None:
+                browser.wait("return document.body.dataset.ready === 'true'", "the page did not get ready")
+                times.append(browser.script("return performance.now()"))
+            else:
+                times.append(browser.wait("return window.firstPromptPainted", "the first prompt was not painted"))
+    finally:
+        if handle is not None:
+            browser.unpreload(handle)
+    return statistics.median(times), handle is None
 
 
 # ---- What leaves the page, last -----------------------------------------------------------
