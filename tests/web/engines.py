@@ -24,6 +24,9 @@ WAIT_SECONDS = 60
 
 # WebDriver's key codes, which every driver here takes.
 BACKSPACE = "\ue003"
+RETURN = "\ue006"  # Enter on the main keys: code "Enter" in every driver here
+# Enter as WebDriver names it: Chromium's and Firefox's drivers send the
+# numeric keypad's (code "NumpadEnter"), WebKitGTK's the main key's.
 ENTER = "\ue007"
 SHIFT = "\ue008"
 CONTROL = "\ue009"

@@ -53,7 +53,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "cross"))
 import generate_trades  # noqa: E402
 from browser_test import DRAWN_SCREEN, EDIT_CASES, TYPED_CASES, console_screen, difference, report  # noqa: E402
-from engines import CTRL_D, ENTER, ENGINES, EngineMissing, engine  # noqa: E402
+from engines import BACKSPACE, CTRL_D, ENTER, ENGINES, RETURN, EngineMissing, engine  # noqa: E402
 from native_wait import output_when_waiting  # noqa: E402
 
 Context = collections.namedtuple("Context", "page_url reference passes seed")
@@ -139,11 +139,12 @@ def check_first_prompt_and_editing(browser, context):
         problems.append("the page is ready and the focus is on %s, not on the line" % focused(browser))
     failures = report("the first prompt is on screen before any key, the focus on the line", problems)
     problems = []
-    typed(browser, "3" + "\ue003" + "1" + ENTER + "7.05" + "\ue003" + "4,7.25,1000" + ENTER, "line", problems,
-          "Enter")
+    typed(browser, "3" + BACKSPACE + "1" + RETURN, "line", problems, "Enter on the main keys")
+    typed(browser, "7.05" + BACKSPACE + "4,7.25,1000" + ENTER, "line", problems, "Enter")
     expected, _ = console_screen(context.reference, ["1", "7.04,7.25,1000"])
     problems += screen_problems(browser, expected)
-    return failures + report("Backspace edits the line before Enter sends it (the worked example)", problems)
+    return failures + report("Backspace edits the line; Enter sends it, on the main keys and as the driver's "
+                             "Enter (the keypad's in Chromium and Firefox): the worked example", problems)
 
 
 @check

@@ -22,9 +22,11 @@ const { values: options } = parseArgs({
 
 // The keys of WebDriver's key codes (the private-use characters Selenium's
 // Keys holds), as puppeteer names them; the tests write keys that way for
-// every engine. Shift and Control are held until given again.
+// every engine. Shift and Control are held until given again. "\ue006"
+// (the main keys' Enter, where "Enter" is the keypad's over BiDi) and the
+// characters typed go as they are.
 const KEY_NAMES = {
-  "\ue003": "Backspace", "\ue004": "Tab", "\ue007": "Enter", "\ue006": "Enter", "\ue00c": "Escape",
+  "\ue003": "Backspace", "\ue004": "Tab", "\ue007": "Enter", "\ue00c": "Escape",
   "\ue010": "End", "\ue011": "Home", "\ue012": "ArrowLeft", "\ue013": "ArrowUp",
   "\ue014": "ArrowRight", "\ue015": "ArrowDown", "\ue017": "Delete",
 };
