@@ -41,6 +41,10 @@ apt_install g++-12-multilib
 # /usr/bin/python3) with a CJK font for the page.
 apt_install clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 \
   libclang-rt-14-dev-wasm32 nodejs chromium chromium-driver python3-selenium fonts-wqy-microhei
+# The page in the other two engines people use: WebKit (WebKitGTK's
+# MiniBrowser and WebKitWebDriver, run under Xvfb; xclip fills its
+# clipboard) and Gecko (Firefox ESR, headless, driven by puppeteer-core).
+apt_install webkit2gtk-driver xvfb xauth xclip firefox-esr
 # npm brings the page test's axe-core, pinned by its lockfile: Debian's,
 # unless the machine's Node.js came with its own (which conflicts with it).
 if ! command -v npm >/dev/null; then

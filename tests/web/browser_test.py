@@ -1,28 +1,28 @@
 #!/usr/bin/python3
 """The page tradecalc.html in headless Chromium, opened from disk and typed
-into through WebDriver as a person types, against the native program.
+into through WebDriver as a person types, against the native program: what
+needs Chromium's own DevTools protocol. The checks every engine runs
+(typed cases, pastes, Ctrl-D and Ctrl-Z, generated dialogues, the GBK
+decoder...) are engines_test.py's, and take this file's cases, TYPED_CASES
+and EDIT_CASES, and its drawn screen, DRAWN_SCREEN.
 
 The screen must be exactly what a GBK console shows for the same bytes: the
 native program's output when it waits after each line (native_wait.py),
 with each line echoed where it was typed. Both in the text the page holds
 and as it is drawn: the characters' lines read from where they stand on the
 screen, none cut off by an element that clips nor past the console's right
-edge, the latest line and the input field after it in view. Checked for the worked example, junk lines, market
-numbers other than 1 and 2, answers typed ahead on one line, full-width
-commas, editing with backspace, characters GBK lacks, the end of input by
-Ctrl-D and Ctrl-Z (and starting again after it), pastes through the system
-clipboard into a line that holds text (before the caret, after it, over a
-selection), with an unfinished last line, with CR, LF and CR LF line ends,
-Enter during and just after a pinyin input method's composition (driven
-through Chromium's DevTools protocol), and a few hundred generated passes
-pasted at once. No request may leave the page, the browser may report no
-error (a Content-Security-Policy violation among them), and the policy may
-allow nothing but the page's own hashed script and style and WebAssembly.
-Keeps screenshots of the worked example (wide and 360 px, in the light and
-the dark colour scheme) in --work-dir, where every line in view must show
-ink, and prints the time from Enter to the answer after 1,000 passes. The
-page's promises to the person using it (focus, copying, phones, screen
-readers, keys, text as text) are in promises_test.py.
+edge, the latest line and the input field after it in view. Checked here
+for the worked example in the light and the dark colour scheme, wide and on
+a phone (device emulation), and for Enter during and just after a pinyin
+input method's composition (driven through Chromium's DevTools protocol).
+No request may leave the page, the browser may report no error (a
+Content-Security-Policy violation among them), and the policy may allow
+nothing but the page's own hashed script and style and WebAssembly. Keeps
+screenshots of the worked example (wide and 360 px, in the light and the
+dark colour scheme) in --work-dir, where every line in view must show ink,
+and prints the time from Enter to the answer after 1,000 passes. The page's
+promises to the person using it (focus, copying, phones, screen readers,
+keys, text as text) are in promises_test.py.
 
 Runs with Debian's /usr/bin/python3 (package python3-selenium), chromium
 and chromium-driver.
@@ -36,7 +36,6 @@ import contextlib
 import json
 import os
 import pathlib
-import random
 import sys
 import tempfile
 import time
@@ -49,8 +48,6 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "cross"))
-import generate_trades  # noqa: E402
 from native_wait import output_at_end, output_when_waiting  # noqa: E402
 
 MAX_PAGE_BYTES = 150 * 1024
@@ -126,7 +123,10 @@ DRAWN_SCREEN = r"""
         range.setEnd(node, i + size);
         i += size;
         if (character === '\n') { ++lineEnds; continue; }
-        const box = range.getClientRects()[0];
+        // WebKit gives a character just after a line end an empty box at the
+        // end of the line before, then its own: the last box with a width.
+        const boxes = [...range.getClientRects()];
+        const box = boxes.filter((b) => b.width > 0).pop() ?? boxes[0];
         if (hidden || box === undefined) continue;
         const boxMiddle = (box.top + box.bottom) / 2;
         if (!(pitch >= 1)) pitch = Math.max(box.height, 1);
@@ -394,55 +394,6 @@ TYPED_CASES = [
 ]
 
 
-def check_typed(page_url, reference, driver):
-    failures = 0
-    for name, lines, ending in TYPED_CASES:
-        page = Page(driver, page_url)
-        for line in lines:
-            page.type(line + Keys.ENTER)
-        if ending is not None:
-            page.type(ending[0] + ending[1])
-        expected, status = console_screen(reference, lines, ending[0] if ending else None)
-        problems = page.screen_problems(expected)
-        if ending is not None:
-            note = driver.find_element(By.ID, "status").text
-            if "(exit status %d)" % status not in note or page.line.is_enabled():
-                problems.append("after the end of input: status note %r, line enabled %s"
-                                % (note, page.line.is_enabled()))
-        if ending is not None:
-            # Start again: a fresh run, nothing of the old input left.
-            driver.find_element(By.ID, "restart").click()
-            page.settle()
-            first = output_when_waiting(reference, b"").decode("gbk")
-            problems += ["after start again: " + problem for problem in page.screen_problems(first)]
-            if not page.line.is_enabled():
-                problems.append("after start again: the line is shut")
-        failures += report(name, problems)
-    return failures
-
-
-def check_first_prompt_and_editing(page_url, reference, driver):
-    """The first prompt before any key; backspace edits the line."""
-    failures = 0
-    page = Page(driver, page_url)
-    first = output_when_waiting(reference, b"").decode("gbk")
-    problems = page.screen_problems(first)
-    if problems or not first.endswith(": "):
-        print("FAIL first prompt:\n%s" % "\n".join(problems))
-        failures += 1
-    else:
-        print("ok   the first prompt is on screen before any key")
-    page.type("3" + Keys.BACKSPACE + "1" + Keys.ENTER + "7.05" + Keys.BACKSPACE + "4,7.25,1000" + Keys.ENTER)
-    expected, _ = console_screen(reference, ["1", "7.04,7.25,1000"])
-    problems = page.screen_problems(expected)
-    if problems:
-        print("FAIL backspace:\n%s" % "\n".join(problems))
-        failures += 1
-    else:
-        print("ok   backspace edits the line before Enter sends it")
-    return failures
-
-
 def check_worked_example(page_url, reference, driver, work_dir):
     """The three figures on screen, and the whole screen as a console draws
     it; screenshots wide and on a 360 px phone (the browser's device
@@ -532,8 +483,13 @@ EDIT_CASES = [
 
 
 def check_edits(page_url, reference, driver):
+    """The cases an input method takes part in, through Chromium's protocol
+    (no other engine's driver composes); the rest run in every engine, in
+    engines_test.py."""
     failures = 0
     for name, steps, lines, left in EDIT_CASES:
+        if all(kind in ("keys", "paste") for kind, _ in steps):
+            continue
         page = Page(driver, page_url)
         for kind, argument in steps:
             if kind == "keys":
@@ -556,29 +512,6 @@ def check_edits(page_url, reference, driver):
         problems += ["after Enter: " + problem for problem in page.screen_problems(expected)]
         failures += report(name, problems)
     return failures
-
-
-def generated_lines(passes, seed):
-    """`passes` passes of the cross-target dialogue's kinds, as typed lines."""
-    rng = random.Random(seed)
-    text = "".join(generate_trades.market_answer(rng) + generate_trades.trade_line(rng)
-                   for _ in range(passes))
-    return text.split("\n")[:-1]
-
-
-def check_generated(page_url, reference, driver, passes, seed):
-    """A few hundred passes pasted at once: type-ahead, a line at a time."""
-    lines = generated_lines(passes, seed)
-    page = Page(driver, page_url)
-    page.paste("\n".join(lines) + "\n")
-    page.type(CTRL_D)
-    expected, status = console_screen(reference, lines, "")
-    problems = page.screen_problems(expected)
-    if problems:
-        print("FAIL %d generated passes:\n%s" % (passes, "\n".join(problems)))
-        return 1
-    print("ok   %d generated passes (%d lines) pasted, then Ctrl-D: the native screen" % (passes, len(lines)))
-    return 0
 
 
 def measure_enter_to_answer(page_url, driver, passes):
@@ -658,9 +591,7 @@ def main():
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--forbid", action="append", default=[],
                         help="text that must not be in the page (a build path)")
-    parser.add_argument("--passes", type=int, default=300)
     parser.add_argument("--timed-passes", type=int, default=1000)
-    parser.add_argument("--seed", type=int, default=20261213)
     args = parser.parse_args()
 
     failures = 0
@@ -676,11 +607,8 @@ def main():
     page_url = pathlib.Path(args.page).resolve().as_uri()
     driver = start_browser(900, 1000)
     try:
-        failures += check_first_prompt_and_editing(page_url, args.reference, driver)
         failures += check_worked_example(page_url, args.reference, driver, args.work_dir)
-        failures += check_typed(page_url, args.reference, driver)
         failures += check_edits(page_url, args.reference, driver)
-        failures += check_generated(page_url, args.reference, driver, args.passes, args.seed)
         milliseconds = measure_enter_to_answer(page_url, driver, args.timed_passes)
         print("     Enter to answer after %d passes: %.1f ms (median of 10)" % (args.timed_passes, milliseconds))
         failures += check_policy(driver)
