@@ -108,16 +108,33 @@ def send_line(driver, text):
 
 def called_from_main(path):
     """The names of the module-level functions of the Python file `path`
-    that its main() reaches, by name, through the functions it names."""
+    that its main() reaches, by name, through the functions it names; and a
+    function marked by a decorator that registers it (appends it to a list of
+    the module's) once a function reached names that list."""
     tree = ast.parse(pathlib.Path(path).read_text(encoding="utf-8"))
     functions = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
+
+    def names_in(node):
+        return {name.id for name in ast.walk(node) if isinstance(name, ast.Name)}
+
+    # Each registering decorator's lists, and the functions it marks.
+    marked_by = {}
+    for node in functions.values():
+        for decorator in node.decorator_list:
+            if isinstance(decorator, ast.Name) and decorator.id in functions:
+                marked_by.setdefault(decorator.id, []).append(node.name)
+    registries = {name: names_in(functions[name]) - set(functions) for name in marked_by}
     reached, to_visit = set(), ["main"]
     while to_visit:
         name = to_visit.pop()
         if name in reached or name not in functions:
             continue
         reached.add(name)
-        to_visit += [node.id for node in ast.walk(functions[name]) if isinstance(node, ast.Name)]
+        named = names_in(functions[name])
+        to_visit += named
+        for decorator, lists in registries.items():
+            if named & lists:
+                to_visit += marked_by[decorator]
     return reached
 
 
