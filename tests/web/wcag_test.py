@@ -880,7 +880,10 @@ def check_pointer_cancellation(page_url, reference, driver):
     # The switch and the market: a press slid off changes neither the view
     # nor the choice.
     form = Form(driver, page_url)
-    for element_id, label in (("show-console", "控制台"), ("market-2", "深圳")):
+    for element_id, label, what_said, what, expected in (
+            ("show-console", "控制台", "the address ends", "return location.hash", "#form"),
+            ("market-2", "深圳", "the market chosen is",
+             "return document.querySelector('input[name=market]:checked').value", "1")):
         x, y = form.center(element_id)
         # Released on the heading's far end, where nothing takes a click.
         away = driver.execute_script("return document.querySelector('h1').getBoundingClientRect()")
@@ -889,10 +892,9 @@ def check_pointer_cancellation(page_url, reference, driver):
         actions.pointer_action.move_to_location(round(away["right"] - 5), round(away["y"] + 5)).pointer_up()
         actions.perform()
         time.sleep(0.2)
-        state = driver.execute_script(
-            "return [location.hash, document.querySelector('input[name=market]:checked').value]")
-        if state != ["#form", "1"]:
-            problems.append("a press slid off %s: the address ends %r, the market is %s" % (label, *state))
+        found = driver.execute_script(what)
+        if found != expected:
+            problems.append("a press slid off %s: %s %r" % (label, what_said, found))
     return report("a press slid off a button, the switch or a market does nothing; a click on it acts", problems)
 
 
