@@ -31,12 +31,31 @@ where a script cannot act as a person.
   mark, selection or text on the line.                     check_start_again
 - Text spacing (WCAG's own figures) at 360 px: nothing cut off or lost.
                                                         check_text_spacing
-- A press on a button that slides off it before release does nothing.
-                                                  check_pointer_cancellation
+- A press on a button, on the switch or on a market that slides off it
+  before release does nothing.                    check_pointer_cancellation
 - Targets of 24 × 24 px: each button, and the line or the console that
   takes a tap for it.                                      check_target_size
-- Each control's name, as a screen reader has it, holds its visible text.
+- Each control's name, as a screen reader has it, holds its visible text:
+  the switch's links, the console's, the form's.
                                                check_names_hold_visible_text
+The form view (tradecalc.html#form), with form_test.py's own checks named
+in the map where they hold a criterion (its grammar, its promises, axe):
+- In the light and dark schemes and with forced colours: each field's edge
+  at 3:1, the focus ring on each link, market choice and field, the chosen
+  market's mark and a refused field's message, on screenshots.
+                                                   check_form_forced_colours
+- Typing, a field refused, the views switched and back: nothing animates
+  for long; with reduced motion, nothing at all.          check_form_motion
+- The keyboard alone at 360 × 640, from the console into the form and back
+  twice: Tab and Shift-Tab round each view in reading order (a radio group
+  one stop), the market by arrow keys, the switch by Enter and the same in
+  both views, what was typed in each kept.    check_keyboard_across_views
+- WCAG's text spacing at 360 px; 320 px with text as set and at 200 %:
+  nothing cut off or past the edge.     check_form_text_spacing_and_reflow
+- Targets of 24 × 24 px, pressed anywhere in them: a market's label taking
+  a tap at its far corner.                              check_form_target_size
+- Each kind of refused text: its message drawn beside the field, saying
+  the fix; gone when the field is right.                  check_form_errors
 
 Runs with Debian's /usr/bin/python3 (python3-selenium), chromium and
 chromium-driver, and axe-core from npm (`npm ci` in this folder).
@@ -857,7 +876,8 @@ def check_text_spacing(page_url, reference, driver):
 
 def check_pointer_cancellation(page_url, reference, driver):
     """A press on 结束输入 that slides off before release leaves the dialogue
-    going; a press and release on it ends the input."""
+    going; a press and release on it ends the input. In the form, a press
+    slid off the switch's console link or off Shenzhen changes nothing."""
     page = Page(driver, page_url)
     page.keys("1" + Keys.ENTER)
     button = driver.execute_script(BOX, "end")
