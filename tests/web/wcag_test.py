@@ -31,12 +31,31 @@ where a script cannot act as a person.
   mark, selection or text on the line.                     check_start_again
 - Text spacing (WCAG's own figures) at 360 px: nothing cut off or lost.
                                                         check_text_spacing
-- A press on a button that slides off it before release does nothing.
-                                                  check_pointer_cancellation
+- A press on a button, on the switch or on a market that slides off it
+  before release does nothing.                    check_pointer_cancellation
 - Targets of 24 × 24 px: each button, and the line or the console that
   takes a tap for it.                                      check_target_size
-- Each control's name, as a screen reader has it, holds its visible text.
+- Each control's name, as a screen reader has it, holds its visible text:
+  the switch's links, the console's, the form's.
                                                check_names_hold_visible_text
+The form view (tradecalc.html#form), with form_test.py's own checks named
+in the map where they hold a criterion (its grammar, its promises, axe):
+- In the light and dark schemes and with forced colours: each field's edge
+  at 3:1, the focus ring on each link, market choice and field, the chosen
+  market's mark and a refused field's message, on screenshots.
+                                                   check_form_forced_colours
+- Typing, a field refused, the views switched and back: nothing animates
+  for long; with reduced motion, nothing at all.          check_form_motion
+- The keyboard alone at 360 × 640, from the console into the form and back
+  twice: Tab and Shift-Tab round each view in reading order (a radio group
+  one stop), the market by arrow keys, the switch by Enter and the same in
+  both views, what was typed in each kept.    check_keyboard_across_views
+- WCAG's text spacing at 360 px; 320 px with text as set and at 200 %:
+  nothing cut off or past the edge.     check_form_text_spacing_and_reflow
+- Targets of 24 × 24 px, pressed anywhere in them: a market's label taking
+  a tap at its far corner.                              check_form_target_size
+- Each kind of refused text: its message drawn beside the field, saying
+  the fix; gone when the field is right.                  check_form_errors
 
 Runs with Debian's /usr/bin/python3 (python3-selenium), chromium and
 chromium-driver, and axe-core from npm (`npm ci` in this folder).
@@ -46,13 +65,14 @@ chromium-driver, and axe-core from npm (`npm ci` in this folder).
 
 import argparse
 import ast
+import collections
 import contextlib
 import os
 import pathlib
 import sys
 import time
 
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
@@ -66,6 +86,7 @@ from page_audit_test import HOLD_RUNS, AccessibilityTree  # noqa: E402
 from promises_test import (OFF_SCREEN, click_at, fail_next_run,  # noqa: E402
                            first_line, first_prompt, focus_ring, status_text, tap_at, text_box)
 from screen_pixels import contrast, shot  # noqa: E402
+from form_test import EXAMPLE as FORM_EXAMPLE, FIELDS, Form, Native  # noqa: E402
 import wcag_map  # noqa: E402
 
 WORKED_EXAMPLE = ["1", "7.04,7.25,1000"]
@@ -88,9 +109,22 @@ def open_console(driver, page_url):
     return page
 
 
+def open_form(driver, page_url):
+    """The page switched to its form view by a click on the switch, the
+    worked example typed into it and answered."""
+    Page(driver, page_url)
+    form = Form.__new__(Form)
+    form.driver, form.phone = driver, False
+    form.press("show-form")
+    WebDriverWait(driver, WAIT_SECONDS).until(
+        lambda d: d.execute_script("return !document.getElementById('form-view').hidden"))
+    form.type_trade(*FORM_EXAMPLE)
+    return form
+
+
 # How to bring each view of the page on screen, with something in it, for
 # axe-core to look at.
-VIEW_OPENERS = {"console": open_console}
+VIEW_OPENERS = {"console": open_console, "form": open_form}
 
 
 def send_line(driver, text):
@@ -619,15 +653,25 @@ CONTROLS = """
       if (element.disabled || box.width === 0 || box.height === 0 || getComputedStyle(element).visibility !== 'visible'
           || (!native && element.tabIndex < 0) || element.type === 'hidden')
         continue;
+      // A group of radio choices is one stop, at the choice made.
+      if (element.type === 'radio' && !element.checked
+          && document.querySelector('input[type=radio][name="' + element.name + '"]:checked'))
+        continue;
       controls.push({id: element.id || element.tagName, top: box.top, left: box.left, bottom: box.bottom});
     }
     return controls;
 """
 
-# What focus moving must not change: the page's address, text and status.
+# What focus moving must not change: the page's address, text and status,
+# the view shown, the form's fields and answers.
 PAGE_STATE = """
-    return [location.href, document.getElementById('transcript').textContent,
-            document.getElementById('status').textContent, document.getElementById('line').value];
+    const text = (id) => document.getElementById(id).textContent;
+    // The form's answers only where it shows: hidden, it may still be
+    // answering the example it opens with.
+    const formHidden = document.getElementById('form-view').hidden;
+    return [location.href, text('transcript'), text('status'), document.getElementById('line').value,
+            formHidden, formHidden || text('result'), formHidden || text('break-even'),
+            ...[...document.querySelectorAll('#form-view input')].map((input) => input.value + input.checked)];
 """
 
 
@@ -849,7 +893,8 @@ def check_text_spacing(page_url, reference, driver):
 
 def check_pointer_cancellation(page_url, reference, driver):
     """A press on 结束输入 that slides off before release leaves the dialogue
-    going; a press and release on it ends the input."""
+    going; a press and release on it ends the input. In the form, a press
+    slid off the switch's console link or off Shenzhen changes nothing."""
     page = Page(driver, page_url)
     page.keys("1" + Keys.ENTER)
     button = driver.execute_script(BOX, "end")
@@ -868,7 +913,26 @@ def check_pointer_cancellation(page_url, reference, driver):
     page.settle()
     if not status_text(driver):
         problems.append("a click on 结束输入 did not end the input")
-    return report("a press slid off a button does nothing; a click on it acts", problems)
+
+    # The switch and the market: a press slid off changes neither the view
+    # nor the choice.
+    form = Form(driver, page_url)
+    for element_id, label, what_said, what, expected in (
+            ("show-console", "控制台", "the address ends", "return location.hash", "#form"),
+            ("market-2", "深圳", "the market chosen is",
+             "return document.querySelector('input[name=market]:checked').value", "1")):
+        x, y = form.center(element_id)
+        # Released on the heading's far end, where nothing takes a click.
+        away = driver.execute_script("return document.querySelector('h1').getBoundingClientRect()")
+        actions = ActionBuilder(driver)
+        actions.pointer_action.move_to_location(round(x), round(y)).pointer_down()
+        actions.pointer_action.move_to_location(round(away["right"] - 5), round(away["y"] + 5)).pointer_up()
+        actions.perform()
+        time.sleep(0.2)
+        found = driver.execute_script(what)
+        if found != expected:
+            problems.append("a press slid off %s: %s %r" % (label, what_said, found))
+    return report("a press slid off a button, the switch or a market does nothing; a click on it acts", problems)
 
 
 # WCAG's least target: 24 by 24 CSS px.
@@ -909,7 +973,7 @@ def check_target_size(page_url, reference, driver):
 VISIBLE_TEXTS = """
     const visible = (element) => [...element.childNodes].map((node) =>
       node.nodeType === Node.TEXT_NODE ? node.data : visible(node)).join('');
-    return [...document.querySelectorAll('button, input')].filter((element) => {
+    return [...document.querySelectorAll('button, input, a[href]')].filter((element) => {
       const box = element.getBoundingClientRect();
       return box.width > 0 && box.height > 0;
     }).map((element) => [element.id, element.tagName === 'INPUT'
@@ -918,21 +982,387 @@ VISIBLE_TEXTS = """
 """
 
 
+def name_problems(driver, when):
+    problems = []
+    tree = AccessibilityTree(driver)
+    for element_id, visible in driver.execute_script(VISIBLE_TEXTS):
+        node = tree.of_element(element_id)
+        heard = (node or {}).get("name", {}).get("value", "")
+        if not heard.strip() or "".join(visible.split()) not in "".join(heard.split()):
+            problems.append("%s %s is named %r, shows %r" % (when, element_id, heard, visible))
+    return problems
+
+
 def check_names_hold_visible_text(page_url, reference, driver):
     """Each control a person sees, its name for a screen reader and speech
-    input holding its visible text (blanks aside); after the end of input
-    too, when 重新开始 shows."""
+    input holding its visible text (blanks aside): the switch's links, the
+    console's line and buttons, after the end of input too (when 重新开始
+    shows); the form's market choices and fields, with a field's message
+    showing too."""
     page = Page(driver, page_url)
+    problems = name_problems(driver, "at the start")
+    page.keys(CTRL_D)
+    problems += name_problems(driver, "after the end of input")
+    form = Form(driver, page_url)
+    problems += name_problems(driver, "in the form")
+    form.type_trade("1", "7.04", "7,25", "1000")
+    problems += name_problems(driver, "in the form with a message")
+    return report("each control's name holds its visible text, in both views", problems)
+
+# ---- The form view ----------------------------------------------------------------------
+
+# The form view's controls, in the page's order: the switch, the market's
+# two choices, the three fields.
+FORM_CONTROLS = ("show-console", "show-form", "market-1", "market-2") + FIELDS
+
+# The box of the label around the market choice `arguments[0]`: what a
+# person sees and presses as that choice.
+CHOICE_BOX = """
+    const box = document.getElementById(arguments[0]).closest('label').getBoundingClientRect();
+    return {x: box.x, y: box.y, width: box.width, height: box.height};
+"""
+
+
+def changed_area(before, after, scale, ratio):
+    """CSS px² of two screenshots of one box that differ by `ratio` or more."""
+    return sum(1 for row_before, row_after in zip(before, after) for old, new in zip(row_before, row_after)
+               if contrast(old, new) >= ratio) / scale ** 2
+
+
+def standing_out(driver, element_id, ratio):
+    """CSS px² of the element's box that stand out by `ratio` or more from
+    the colour most of the box has (its background): its text, drawn."""
+    rows, scale = shot(driver, driver.execute_script(BOX, element_id), 0)
+    counts = collections.Counter(tuple(pixel) for row in rows for pixel in row)
+    background = counts.most_common(1)[0][0]
+    return sum(1 for row in rows for pixel in row if contrast(pixel, background) >= ratio) / scale ** 2
+
+
+# A field's message drawn: at least this many CSS px² of it at 4.5:1, about
+# two characters' strokes at 16 px (a message is over twenty characters).
+MESSAGE_DRAWN_PX2 = 100
+# A radio choice's mark: at least this many CSS px² change at 3:1 when it is
+# chosen or left (a dot of 5 × 5 px).
+MARK_PX2 = 20
+
+
+def form_look_problems(driver, form, when):
+    """How the form, as drawn, fails to show each field's edge at 3:1, the
+    focus ring on each control, which market is chosen, and a refused
+    field's message."""
     problems = []
-    for when in ("at the start", "after the end of input"):
-        tree = AccessibilityTree(driver)
-        for element_id, visible in driver.execute_script(VISIBLE_TEXTS):
-            node = tree.of_element(element_id)
-            heard = (node or {}).get("name", {}).get("value", "")
-            if not heard.strip() or "".join(visible.split()) not in "".join(heard.split()):
-                problems.append("%s %s is named %r, shows %r" % (when, element_id, heard, visible))
-        page.keys(CTRL_D)
-    return report("each control's name holds its visible text", problems)
+    driver.execute_script("document.activeElement.blur()")
+    for field in FIELDS:
+        for side, ratio in edge_contrasts(driver, field, ("top", "bottom", "left", "right")).items():
+            if ratio < 3:
+                problems.append("%s: the %s field's %s edge shows at %.2f:1 at its faintest, 3:1 needed"
+                                % (when, field, side, ratio))
+    for control in FORM_CONTROLS:
+        driver.execute_script("document.getElementById(arguments[0]).focus()", control)
+        focused, area, needed, ratio = focus_ring(driver)
+        if focused != control:
+            problems.append("%s: the focus is on %s, not on %s" % (when, focused, control))
+        elif area < needed:
+            problems.append("%s: the focus ring of %s: %.0f px² changed by 3:1 or more, %.0f needed (its "
+                            "contrast %.2f:1)" % (when, control, area, needed, ratio))
+    # Shenzhen chosen by the arrow key, the marks seen before and after with
+    # the focus elsewhere.
+    boxes = {choice: driver.execute_script(CHOICE_BOX, choice) for choice in ("market-1", "market-2")}
+    driver.execute_script("document.activeElement.blur()")
+    before = {choice: shot(driver, box, 0) for choice, box in boxes.items()}
+    driver.execute_script("document.getElementById('market-1').focus()")
+    ActionChains(driver).send_keys(Keys.ARROW_RIGHT).perform()
+    form.settle()
+    driver.execute_script("document.activeElement.blur()")
+    for choice, box in boxes.items():
+        (old, scale), (new, _) = before[choice], shot(driver, box, 0)
+        area = changed_area(old, new, scale, 3)
+        if area < MARK_PX2:
+            problems.append("%s: %s %s by an arrow key changes %.0f px² of it by 3:1, %d needed: which market "
+                            "is chosen does not show" % (when, choice, "chosen" if choice == "market-2" else "left",
+                                                         area, MARK_PX2))
+    form.type_trade("2", "7,04", "7.25", "1000")
+    driver.execute_script("document.activeElement.blur()")
+    drawn = standing_out(driver, "buy-note", 4.5)
+    if drawn < MESSAGE_DRAWN_PX2:
+        problems.append("%s: the message beside the buy price (%r) is drawn on %.0f px² at 4.5:1, %d needed"
+                        % (when, form.state()["notes"][0], drawn, MESSAGE_DRAWN_PX2))
+    return problems
+
+
+def check_form_forced_colours(page_url, reference, driver):
+    """The form in the light and dark schemes, as set and with forced
+    colours: each field's edge at 3:1, the focus ring on each link of the
+    switch, each market choice and each field, the chosen market's mark,
+    and a refused field's message, all as drawn."""
+    failures = 0
+    for forced in (False, True):
+        for scheme in ("light", "dark"):
+            media = {"prefers_color_scheme": scheme}
+            if forced:
+                media["forced_colors"] = "active"
+            with emulated_media(driver, **media):
+                form = Form(driver, page_url)
+                when = ("forced colours, %s scheme" if forced else "%s scheme") % scheme
+                failures += report("the form, %s: the fields' edges, the focus ring on each control, the market "
+                                   "chosen and a field's message show" % when,
+                                   form_look_problems(driver, form, when))
+    return failures
+
+
+def check_form_motion(page_url, reference, driver):
+    """Typing into the form, a field refused, a market chosen, the views
+    switched and back, the focus moved: nothing animates for long or
+    without end; with reduced motion nothing animates at all and no style
+    sets a transition, an animation or smooth scrolling."""
+    failures = 0
+    for reduced in (False, True):
+        with viewport(driver, 360, 640, False), emulated_media(
+                driver, **({"prefers_reduced_motion": "reduce"} if reduced else {})):
+            form = Form(driver, page_url)
+            driver.execute_script(WATCH_ANIMATIONS)
+            form.type_trade("2", "7.1", "7,3", "500")
+            form.type_trade("2", "7.1", "7.3", "500")
+            for link in ("show-console", "show-form"):
+                form.press(link)
+                time.sleep(0.2)
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            time.sleep(0.3)
+            ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+            time.sleep(0.3)
+            seen = driver.execute_script("return window.animationsSeen")
+            if reduced:
+                problems = ["with reduced motion: " + moving for moving in driver.execute_script(MOVING_STYLES)]
+                problems += ["with reduced motion %s animates %s" % (seen[0]["what"], seen[0]["lasts"])] \
+                    if seen else []
+            else:
+                long = [animation for animation in seen if animation["endless"] or animation["duration"] > 5000]
+                problems = ["%s animates %s: nothing to pause or stop it" % (long[0]["what"], long[0]["lasts"])] \
+                    if long else []
+        failures += report("the form, %s" % ("reduced motion: nothing animates" if reduced else
+                                              "motion as set: nothing animates for long"), problems)
+    return failures
+
+
+# The switch's links as a person meets them: name, text, place.
+SWITCH_PLACES = """
+    return [...document.querySelectorAll('nav a')].map((link) => {
+      const box = link.getBoundingClientRect();
+      return {id: link.id, text: link.innerText, x: box.x, y: box.y};
+    });
+"""
+
+VIEW_SHOWN = "return document.getElementById('form-view').hidden ? 'console' : 'form'"
+
+
+def switch_by_keys(driver, back, view):
+    """Shift-Tab `back` times, then Enter; waits for `view` to show. The
+    problems met, with the switch's links as they stand in the view."""
+    chain = ActionChains(driver)
+    for _ in range(back):
+        chain.key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT)
+    chain.send_keys(Keys.ENTER).perform()
+    try:
+        WebDriverWait(driver, 2).until(lambda d: d.execute_script(VIEW_SHOWN) == view)
+    except TimeoutException:
+        return ["%d Shift-Tab and Enter, to the %s: the %s shows, the focus on %r"
+                % (back, view, driver.execute_script(VIEW_SHOWN), driver.execute_script(
+                    "return document.activeElement.id"))]
+    return []
+
+
+def switch_place_problems(first, now, when):
+    """The switch as `now` against `first`: the same links with the same
+    texts, on the same row, in the same order from the left (the view
+    shown is marked bold, so a link may move by a few pixels)."""
+    def seen(links):
+        return [(link["id"], " ".join(link["text"].split()), round(link["y"]))
+                for link in sorted(links, key=lambda link: link["x"])]
+    if seen(now) != seen(first):
+        return ["%s: the switch is %r, in the console it was %r" % (when, seen(now), seen(first))]
+    return []
+
+
+def check_keyboard_across_views(page_url, reference, driver):
+    """At 360 × 640, by keys alone: from the console's line back to the
+    switch and into the form, the market changed by an arrow key, a price
+    typed, back to the console, the worked example typed there, and into
+    the form again. In each view Tab and Shift-Tab go round every control
+    in reading order and back (a radio group one stop, at its choice), each
+    in view and uncovered with the focus, changing nothing; the switch the
+    same in both views; what was typed in each view still there after the
+    other."""
+    native = Native(reference)
+    problems = []
+    with viewport(driver, 360, 640, False):
+        page = Page(driver, page_url)
+        switch = driver.execute_script(SWITCH_PLACES)
+        problems += switch_by_keys(driver, 1, "form")
+        problems += switch_place_problems(switch, driver.execute_script(SWITCH_PLACES), "in the form")
+        problems += keyboard_problems(driver, "in the form, switched to by keys")
+        form = Form.__new__(Form)
+        form.driver, form.phone = driver, False
+        ActionChains(driver).send_keys(Keys.TAB).send_keys(Keys.ARROW_RIGHT).perform()
+        state = form.settle()
+        if state["market"] != "2" or state["focus"] != "market-2":
+            problems.append("Tab and the right arrow in the form: the market %s, the focus on %r"
+                            % (state["market"], state["focus"]))
+        problems += keyboard_problems(driver, "in the form, Shenzhen chosen by the arrow key")
+        ActionChains(driver).send_keys(Keys.TAB).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL) \
+            .send_keys("7.1").perform()
+        form.settle()
+        problems += switch_by_keys(driver, 3, "console")
+        problems += keyboard_problems(driver, "back in the console")
+        ActionChains(driver).send_keys(Keys.TAB + Keys.TAB).perform()
+        for line in WORKED_EXAMPLE:
+            page.keys(line + Keys.ENTER)
+        expected, _ = console_screen(reference, WORKED_EXAMPLE)
+        problems += ["the worked example typed after a visit to the form: " + problem
+                     for problem in page.screen_problems(expected)]
+        problems += switch_by_keys(driver, 1, "form")
+        problems += keyboard_problems(driver, "back in the form")
+        trade = ("2", "7.1", "7.25", "1000")
+        state = form.settle()
+        if [state["market"]] + state["fields"] != list(trade) or state["result"] != native.answers([trade])[0]:
+            problems.append("back in the form: market %s, fields %r, answers %r; expected the trade %r left there "
+                            "and its answers" % (state["market"], state["fields"], state["result"], trade))
+        problems += switch_by_keys(driver, 1, "console")
+        problems += ["back in the console again: " + problem for problem in page.screen_problems(expected)]
+    return report("the keyboard alone across both views: Tab and Shift-Tab round each in reading order, the "
+                  "market by arrow keys, the switch by Enter and the same in both, nothing typed lost", problems)
+
+
+# Chromium's settings for the size of text: twice the 16 px the page is
+# made for, as promises_test's large text.
+LARGE_TEXT = {"webkit": {"webprefs": {"default_font_size": 32, "default_fixed_font_size": 32,
+                                      "minimum_font_size": 32}}}
+
+# A refused buy price put in as a phone's keyboard does.
+REFUSE_BUY = """
+    const field = document.getElementById('buy');
+    field.focus();
+    field.select();
+"""
+
+
+def form_layout_problems(driver, form, expected, when):
+    """The form as it opened (the example answered), then with a refused
+    buy price: the answers the native program's, the message there, nothing
+    past the screen's edge or cut off."""
+    state = form.settle()
+    problems = [] if state["result"] == expected else ["%s: the answers are %r" % (when, state["result"])]
+    problems += driver.execute_script(OFF_SCREEN)
+    driver.execute_script(REFUSE_BUY)
+    driver.execute_cdp_cmd("Input.insertText", {"text": "7,04"})
+    state = form.settle()
+    if not state["notes"][0]:
+        problems.append("%s: no message beside the refused buy price" % when)
+    problems += driver.execute_script(OFF_SCREEN)
+    return ["%s: %s" % (when, problem) for problem in problems]
+
+
+def check_form_text_spacing_and_reflow(page_url, reference, driver):
+    """The form on a 360 px phone with WCAG's text spacing, and at 320 px
+    with the text as set and at twice its size: the example's answers the
+    native program's, a field's message, nothing cut off or past the edge."""
+    expected = Native(reference).answers([FORM_EXAMPLE])[0]
+    failures = 0
+    with viewport(driver, 360, 740, True):
+        form = Form(driver, page_url)
+        driver.execute_script(TEXT_SPACING)
+        failures += report("the form with WCAG's text spacing at 360 px: nothing lost or cut off",
+                           form_layout_problems(driver, form, expected, "text spacing"))
+    problems = []
+    with viewport(driver, 320, 640, True):
+        problems += form_layout_problems(driver, Form(driver, page_url), expected, "text as set")
+    large = start_browser(900, 1000, LARGE_TEXT)
+    try:
+        with viewport(large, 320, 640, True):
+            problems += form_layout_problems(large, Form(large, page_url), expected, "text at 200 %")
+    finally:
+        large.quit()
+    failures += report("the form at 320 px, text as set and at 200 %: nothing runs off the screen or is cut off",
+                       problems)
+    return failures
+
+
+# The corners of the element's box, 3 px inside, and what a press there hits.
+CORNER_HITS = """
+    const element = document.getElementById(arguments[0]);
+    const target = element.type === 'radio' ? element.closest('label') : element;
+    const box = target.getBoundingClientRect();
+    const corners = [[box.left + 3, box.top + 3], [box.right - 3, box.top + 3], [box.left + 3, box.bottom - 3],
+                     [box.right - 3, box.bottom - 3]];
+    return {width: box.width, height: box.height, corners, missed: corners.filter(([x, y]) => {
+      const hit = document.elementFromPoint(x, y);
+      return hit === null || !(hit === target || target.contains(hit));
+    }).length};
+"""
+
+
+def check_form_target_size(page_url, reference, driver):
+    """On a 360 px phone, the form: each link of the switch and each field
+    24 × 24 px at least and pressed anywhere in it; each market choice's
+    target (the choice as drawn, its label) as large, and a tap at its far
+    corner, away from the round mark, chooses it."""
+    problems = []
+    with viewport(driver, 360, 740, True):
+        form = Form(driver, page_url, phone=True)
+        for control in ("show-console", "show-form", "market-2", "market-1") + FIELDS:
+            found = driver.execute_script(CORNER_HITS, control)
+            if found["width"] < TARGET_PX or found["height"] < TARGET_PX:
+                problems.append("%s is %.0f × %.0f px" % (control, found["width"], found["height"]))
+            if found["missed"]:
+                problems.append("%d of the corners of %s are covered by something else" % (found["missed"], control))
+            if control.startswith("market-"):
+                x, y = found["corners"][3]
+                tap_at(driver, x, y)
+                chosen = form.settle()["market"]
+                if chosen != control[-1]:
+                    problems.append("a tap at the far corner of %s leaves market %s chosen" % (control, chosen))
+    return report("the form's targets of 24 × 24 px at least, each pressed anywhere in it", problems)
+
+
+# (field, text, what its message must say, in Chinese and in English): each
+# kind of text a person types that the program would not read as meant,
+# with the message pinned to name the fix.
+ERROR_CASES = [
+    ("buy", "7,04", "逗号", "comma is not a decimal point"),
+    ("sell", "７.２５", "半角", "half-width"),
+    ("shares", "1000.5", "小数点", "no decimal point"),
+    ("buy", "", "请输入", "enter a number"),
+    ("sell", "7.25 7.30", "一个数", "one number"),
+    ("buy", "7.04 ", "空格", "no blank after"),
+]
+
+
+def check_form_errors(page_url, reference, driver):
+    """Each kind of text the form refuses, typed by keys: beside its field a
+    message, drawn on screen, that says what to type instead, in Chinese
+    and English; no answer; and once the field is put right, the message
+    gone and the answers back."""
+    problems = []
+    form = Form(driver, page_url)
+    expected = Native(reference).answers([FORM_EXAMPLE])[0]
+    for field, text, chinese, english in ERROR_CASES:
+        values = dict(zip(FIELDS, FORM_EXAMPLE[1:]), **{field: text})
+        state = form.type_trade("1", *(values[name] for name in FIELDS))
+        note = state["notes"][FIELDS.index(field)]
+        if chinese not in note or english not in note:
+            problems.append("%s %r: the message is %r, not saying %s (%s)" % (field, text, note, chinese, english))
+        if state["result"] or state["breakEven"]:
+            problems.append("%s %r: answers beside it: %r %r" % (field, text, state["result"], state["breakEven"]))
+        driver.execute_script("document.activeElement.blur()")
+        drawn = standing_out(driver, field + "-note", 4.5)
+        if drawn < MESSAGE_DRAWN_PX2:
+            problems.append("%s %r: the message is drawn on %.0f px² at 4.5:1, %d needed"
+                            % (field, text, drawn, MESSAGE_DRAWN_PX2))
+    state = form.type_trade(*FORM_EXAMPLE)
+    if any(state["notes"]) or state["result"] != expected:
+        problems.append("the example typed again: messages %r, answers %r" % (state["notes"], state["result"]))
+    return report("the form's messages: beside each refused field, drawn, saying the fix; gone once it is right",
+                  problems)
+
 
 
 def main():
@@ -960,6 +1390,13 @@ def main():
         ("pointer cancellation", lambda driver: check_pointer_cancellation(page_url, args.reference, driver)),
         ("target size", lambda driver: check_target_size(page_url, args.reference, driver)),
         ("names", lambda driver: check_names_hold_visible_text(page_url, args.reference, driver)),
+        ("form forced colours", lambda driver: check_form_forced_colours(page_url, args.reference, driver)),
+        ("form motion", lambda driver: check_form_motion(page_url, args.reference, driver)),
+        ("keyboard across views", lambda driver: check_keyboard_across_views(page_url, args.reference, driver)),
+        ("form text spacing and reflow",
+         lambda driver: check_form_text_spacing_and_reflow(page_url, args.reference, driver)),
+        ("form target size", lambda driver: check_form_target_size(page_url, args.reference, driver)),
+        ("form errors", lambda driver: check_form_errors(page_url, args.reference, driver)),
     ]
     failures = 0
     driver = start_browser(900, 1000)
