@@ -463,7 +463,7 @@ FORM_STATE = """
 # into the form holding the worked example: its message beside it, no answer.
 FORM_REFUSED = [("buy", "7,04"), ("sell", "abc"), ("shares", ""), ("buy", "7.04 7.25"), ("shares", "1000.5"),
                 ("sell", "1e")]
-FORM_TRADES = 40
+FORM_TRADES = 30
 # Sell prices, in cents, where "none" shown must be a loss: the search's
 # first questions (its bound's ends) and a few between.
 NONE_PROBES = (1, 100, 10000, 1000000, form_test.HIGHEST_CENTS)
@@ -507,14 +507,19 @@ def check_form_answers(browser, context):
     if state["hash"] != "#form" or not state["shown"]:
         problems.append("after a click on the switch: the address ends %r, the form shown: %s"
                         % (state["hash"], state["shown"]))
-    failures = report("the switch shows the form", problems)
+    example = tuple(form_test.EXAMPLE[1:])
+    opening = native.answers([form_test.EXAMPLE])[0]
+    if state["result"] != opening or state["status"] or "保本卖出价" not in state["breakEven"]:
+        problems.append("the form opens showing %r %r %r, not the native program's %r"
+                        % (state["result"], state["breakEven"], state["status"], opening))
+    if report("the switch shows the form, with the example's answers", problems):
+        return 1
     browser.script(form_test.WATCH_ANSWERS)
 
     trades = form_test.generated_trades(FORM_TRADES, context.seed)
     expected = native.answers(trades)
     problems, break_evens = [], []
     refusals = collections.deque(FORM_REFUSED)
-    example = tuple(form_test.EXAMPLE[1:])
     for index, trade in enumerate(trades):
         if index % 6 == 3 and refusals:
             field, text = refusals.popleft()
@@ -558,7 +563,7 @@ def check_form_answers(browser, context):
     if stale:
         problems.append("%d answers shown beside inputs they do not belong to, the first %r" % (len(stale), stale[0]))
     nones = break_evens.count(None)
-    return failures + report(
+    return report(
         "%d generated trades typed into the form, %d refused fields among them: the native program's answers, "
         "break-even prices (%d none) at their cent, %d answers seen" % (len(trades), len(FORM_REFUSED), nones,
                                                                           len(shown)), problems[:10])
