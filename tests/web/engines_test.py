@@ -22,6 +22,11 @@ browsers) and Firefox ESR (Gecko), through engines.py.
   the page's encoder gives each character back its code.
 - The module decoded from base64 by Uint8Array.fromBase64 and by the atob
   fallback: the same bytes, and they compile.
+- The form view, reached by its switch: form_test.py's generated trades
+  (both markets; realistic, tiny and huge numbers, exponents) and refused
+  fields typed by keys; the answers are the native program's, every answer
+  ever shown belonged to the inputs beside it then, and the break-even
+  price is not a loss at its cent and a loss at the cent below.
 - No request leaves the page, no policy violation, no error; the policy
   allows nothing but the page's own hashed script and style and WebAssembly.
   What each engine lets a test see of this differs: see check_nothing_leaves.
