@@ -58,8 +58,9 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "cross"))
 import generate_trades  # noqa: E402
 from browser_test import DRAWN_SCREEN, EDIT_CASES, TYPED_CASES, console_screen, difference, report  # noqa: E402
-from engines import BACKSPACE, CONTROL, CTRL_D, ENTER, ENGINES, LEFT, RETURN, RIGHT, TAB, EngineMissing, engine  # noqa: E402
-import form_test  # noqa: E402  (its pure helpers: the native program's answers, the generated trades)
+from engines import (BACKSPACE, CONTROL, CTRL_D, ENTER, ENGINES, LEFT, RETURN, RIGHT, TAB,  # noqa: E402
+                     EngineMissing, engine)
+import form_test  # noqa: E402  (its helpers only: the native program's answers, the generated trades)
 from native_wait import output_when_waiting  # noqa: E402
 
 Context = collections.namedtuple("Context", "page_url reference passes seed")
@@ -530,13 +531,15 @@ def check_form_answers(browser, context):
             field, text = refusals.popleft()
             texts = tuple(text if name == field else value for name, value in zip(form_test.FIELDS, example))
             state = type_form(browser, trade[0], texts, index % 2)
-            at = form_test.FIELDS.index(field)
+            refused = [name == field for name in form_test.FIELDS]
             if state["fields"] != list(texts):
                 problems.append("typed %r: the form holds %r" % (texts, state["fields"]))
-            elif not state["invalid"][at] or not state["notes"][at] or any(state["invalid"][:at] + state["invalid"][at + 1:]):
-                problems.append("%s %r: refused %r, messages %r" % (field, text, state["invalid"], state["notes"]))
+            elif state["invalid"] != refused or [bool(note) for note in state["notes"]] != refused:
+                problems.append("%s %r: marked invalid %r, messages %r" % (field, text, state["invalid"],
+                                                                            state["notes"]))
             if state["result"] or state["breakEven"]:
-                problems.append("%s %r: an answer beside it: %r %r" % (field, text, state["result"], state["breakEven"]))
+                problems.append("%s %r: an answer beside it: %r %r" % (field, text, state["result"],
+                                                                        state["breakEven"]))
         state = type_form(browser, trade[0], trade[1:], index % 2)
         if state["market"] != trade[0] or state["fields"] != list(trade[1:]):
             problems.append("trade %r typed: the form holds %s %r" % (trade, state["market"], state["fields"]))
