@@ -130,24 +130,43 @@ function centsText(cents) {
   return Math.floor(cents / 100) + "." + String(cents % 100).padStart(2, "0");
 }
 
+// The first sell prices asked about: 0.01, then each about 7.8% above the
+// one before, up to the bound. The profit mostly rises with the sell price
+// for a positive share count (and falls for a negative one), but not where
+// its amounts overflow: with a share count near single precision's limit it
+// is a loss at 0.01, not one from some yuan up, and "-inf" again above, so
+// a look at the bound's two ends alone would say there is none. Such a
+// stretch spans prices in proportion to each other, so this first look
+// steps in proportion.
+function firstProbes() {
+  const ratio = Math.pow(HIGHEST_CENTS, 1 / (PROBES_PER_RUN - 1));
+  const probes = [1];
+  for (let i = 1; i < PROBES_PER_RUN; ++i) {
+    const cents = Math.min(HIGHEST_CENTS, Math.round(Math.pow(ratio, i)));
+    if (cents > probes[probes.length - 1]) probes.push(cents);
+  }
+  if (probes[probes.length - 1] < HIGHEST_CENTS) probes.push(HIGHEST_CENTS);
+  return probes;
+}
+
 // Resolves to the lowest sell price in cents, 1..HIGHEST_CENTS, at which the
-// program's printed profit is not negative, or null when there is none.
-// The profit rises with the sell price for a positive share count and falls
-// for a negative one, so the price 0.01 is asked first (where a falling
-// profit is not negative, that is the lowest); then, with 0.01 a loss, the
-// search keeps a loss below and a price that is not one above, and narrows
-// the gap between them to one cent, asking about many prices in each run.
+// program's printed profit is not negative, or null when none of the first
+// probes is. The first probes are asked first (where a falling profit is not
+// negative at 0.01, that is the lowest); then the search keeps the probe
+// below the first that is not a loss, and that one above, and narrows the
+// gap between them to one cent, asking about many prices in each run.
 // The price it returns is not a loss and the cent below it is.
 async function breakEvenCents(market, buy, shares) {
   const ask = async (centsList) => {
     const texts = await answerLines(centsList.map((cents) => [market, buy + "," + centsText(cents) + "," + shares]));
     return texts.map((text) => notNegative(profitText(text)));
   };
-  let [lowOk, highOk] = await ask([1, HIGHEST_CENTS]);
-  if (lowOk) return 1;
-  if (!highOk) return null;
-  let low = 1;
-  let high = HIGHEST_CENTS;
+  const start = firstProbes();
+  const found = (await ask(start)).indexOf(true);
+  if (found === 0) return 1;
+  if (found < 0) return null;
+  let low = start[found - 1];
+  let high = start[found];
   while (high - low > 1) {
     const step = Math.ceil((high - low) / PROBES_PER_RUN);
     const probes = [];

@@ -24,6 +24,7 @@ WAIT_SECONDS = 60
 
 # WebDriver's key codes, which every driver here takes.
 BACKSPACE = "\ue003"
+TAB = "\ue004"
 RETURN = "\ue006"  # Enter on the main keys: code "Enter" in every driver here
 # Enter as WebDriver names it: Chromium's and Firefox's drivers send the
 # numeric keypad's (code "NumpadEnter"), WebKitGTK's the main key's.
@@ -32,6 +33,7 @@ SHIFT = "\ue008"
 CONTROL = "\ue009"
 HOME = "\ue011"
 LEFT = "\ue012"
+RIGHT = "\ue014"
 CTRL_D = CONTROL + "d" + CONTROL
 CTRL_Z = CONTROL + "z" + CONTROL
 

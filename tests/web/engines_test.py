@@ -22,6 +22,11 @@ browsers) and Firefox ESR (Gecko), through engines.py.
   the page's encoder gives each character back its code.
 - The module decoded from base64 by Uint8Array.fromBase64 and by the atob
   fallback: the same bytes, and they compile.
+- The form view, reached by its switch: form_test.py's generated trades
+  (both markets; realistic, tiny and huge numbers, exponents) and refused
+  fields typed by keys; the answers are the native program's, every answer
+  ever shown belonged to the inputs beside it then, and the break-even
+  price is not a loss at its cent and a loss at the cent below.
 - No request leaves the page, no policy violation, no error; the policy
   allows nothing but the page's own hashed script and style and WebAssembly.
   What each engine lets a test see of this differs: see check_nothing_leaves.
@@ -53,7 +58,9 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "cross"))
 import generate_trades  # noqa: E402
 from browser_test import DRAWN_SCREEN, EDIT_CASES, TYPED_CASES, console_screen, difference, report  # noqa: E402
-from engines import BACKSPACE, CTRL_D, ENTER, ENGINES, RETURN, EngineMissing, engine  # noqa: E402
+from engines import (BACKSPACE, CONTROL, CTRL_D, ENTER, ENGINES, LEFT, RETURN, RIGHT, TAB,  # noqa: E402
+                     EngineMissing, engine)
+import form_test  # noqa: E402  (its helpers only: the native program's answers, the generated trades)
 from native_wait import output_when_waiting  # noqa: E402
 
 Context = collections.namedtuple("Context", "page_url reference passes seed")
@@ -436,6 +443,138 @@ def measure_first_prompt(browser, context, loads=5):
         if handle is not None:
             browser.unpreload(handle)
     return statistics.median(times), handle is None
+
+
+# ---- The form view ------------------------------------------------------------------------
+
+# The form as it stands, as one JSON string (WebKitGTK's driver is slow with
+# objects): null while the answers for it are still coming.
+FORM_STATE = """
+    const value = (id) => document.getElementById(id);
+    if (value('answers').getAttribute('aria-busy') !== 'false') return null;
+    return JSON.stringify({
+      market: document.querySelector('input[name=market]:checked').value,
+      fields: ['buy', 'sell', 'shares'].map((id) => value(id).value),
+      invalid: ['buy', 'sell', 'shares'].map((id) => value(id).getAttribute('aria-invalid') === 'true'),
+      notes: ['buy', 'sell', 'shares'].map((id) => value(id + '-note').textContent),
+      result: value('result').textContent,
+      breakEven: value('break-even').textContent,
+      status: value('form-status').textContent,
+      focus: document.activeElement.id,
+      hash: location.hash,
+      shown: !value('form-view').hidden && value('buy').getClientRects().length > 0,
+    });"""
+
+# (field, text) the program would not read as the person meant, each typed
+# into the form holding the worked example: its message beside it, no answer.
+FORM_REFUSED = [("buy", "7,04"), ("sell", "abc"), ("shares", ""), ("buy", "7.04 7.25"), ("shares", "1000.5"),
+                ("sell", "1e")]
+FORM_TRADES = 30
+# Sell prices, in cents, where "none" shown must be a loss: the search's
+# first questions (its bound's ends) and a few between.
+NONE_PROBES = (1, 100, 10000, 1000000, form_test.HIGHEST_CENTS)
+
+
+def type_form(browser, market, texts, by_arrow):
+    """As a person at a keyboard: the market clicked, or (`by_arrow`) its
+    choice clicked and moved by an arrow key; then the buy price clicked and each field's
+    text selected (Ctrl-A), deleted and typed over, Tab to the next. The
+    form as it then stands, once its answers are in."""
+    checked = browser.script("return document.querySelector('input[name=market]:checked').id")
+    if checked != "market-" + market:
+        if by_arrow:
+            browser.click(checked)
+            browser.keys(RIGHT if market == "2" else LEFT)
+        else:
+            browser.click("market-" + market)
+    browser.click("buy")
+    keys = ""
+    for index, text in enumerate(texts):
+        keys += (TAB if index else "") + CONTROL + "a" + CONTROL + BACKSPACE + text
+    browser.keys(keys)
+    return json.loads(browser.wait(FORM_STATE, "the form's answers did not come"))
+
+
+@check
+def check_form_answers(browser, context):
+    """The form view reached by its switch, then generated trades (both
+    markets; realistic, tiny and huge numbers, exponents, signs; form_test.py's)
+    typed by keys: the answers shown are the native program's lines for the
+    same line, and every answer ever shown belonged to the inputs beside it
+    then; the break-even price is not a loss at its cent and a loss at the
+    cent below ("none": a loss at every probe). Fields the program would not
+    read as meant are each refused beside the field, with no answer."""
+    browser.open(context.page_url)
+    browser.click("show-form")
+    browser.wait("return !document.getElementById('form-view').hidden", "the form did not show after a click")
+    state = json.loads(browser.wait(FORM_STATE, "the form's first answers did not come"))
+    native = form_test.Native(context.reference)
+    problems = []
+    if state["hash"] != "#form" or not state["shown"]:
+        problems.append("after a click on the switch: the address ends %r, the form shown: %s"
+                        % (state["hash"], state["shown"]))
+    example = tuple(form_test.EXAMPLE[1:])
+    opening = native.answers([form_test.EXAMPLE])[0]
+    if state["result"] != opening or state["status"] or "保本卖出价" not in state["breakEven"]:
+        problems.append("the form opens showing %r %r %r, not the native program's %r"
+                        % (state["result"], state["breakEven"], state["status"], opening))
+    if report("the switch shows the form, with the example's answers", problems):
+        return 1
+    browser.script(form_test.WATCH_ANSWERS)
+
+    trades = form_test.generated_trades(FORM_TRADES, context.seed)
+    expected = native.answers(trades)
+    problems, break_evens = [], []
+    refusals = collections.deque(FORM_REFUSED)
+    for index, trade in enumerate(trades):
+        if index % 6 == 3 and refusals:
+            field, text = refusals.popleft()
+            texts = tuple(text if name == field else value for name, value in zip(form_test.FIELDS, example))
+            state = type_form(browser, trade[0], texts, index % 2)
+            refused = [name == field for name in form_test.FIELDS]
+            if state["fields"] != list(texts):
+                problems.append("typed %r: the form holds %r" % (texts, state["fields"]))
+            elif state["invalid"] != refused or [bool(note) for note in state["notes"]] != refused:
+                problems.append("%s %r: marked invalid %r, messages %r" % (field, text, state["invalid"],
+                                                                            state["notes"]))
+            if state["result"] or state["breakEven"]:
+                problems.append("%s %r: an answer beside it: %r %r" % (field, text, state["result"],
+                                                                        state["breakEven"]))
+        state = type_form(browser, trade[0], trade[1:], index % 2)
+        if state["market"] != trade[0] or state["fields"] != list(trade[1:]):
+            problems.append("trade %r typed: the form holds %s %r" % (trade, state["market"], state["fields"]))
+        elif any(state["invalid"]) or state["result"] != expected[index]:
+            problems.append("trade %r: shown %r (messages %r), the native program's %r"
+                            % (trade, state["result"], state["notes"], expected[index]))
+        break_evens.append(form_test.break_even_shown(state["breakEven"]))
+        if state["focus"] != "shares":
+            problems.append("trade %r: after typing the focus is on %r, not the share count" % (trade, state["focus"]))
+
+    # Every cent the break-even prices shown stand on, in one native run.
+    asked = []
+    for trade, shown in zip(trades, break_evens):
+        if isinstance(shown, str):
+            problems.append("trade %r: break-even shown as %r" % (trade, shown))
+            continue
+        for cents in NONE_PROBES if shown is None else (shown, shown - 1) if shown > 1 else (shown,):
+            asked.append((trade, shown, cents))
+    profits = native.answers([(t[0], t[1], form_test.cents_text(c), t[3]) for t, _, c in asked]) if asked else []
+    for (trade, shown, cents), lines in zip(asked, profits):
+        if form_test.profit_not_negative(lines) != (cents == shown):
+            problems.append("trade %r: break-even %s shown, but at %s the program prints %r" % (
+                trade, "none" if shown is None else form_test.cents_text(shown), form_test.cents_text(cents),
+                lines.rstrip("\n").split("\n")[-1]))
+
+    shown = json.loads(browser.script("return JSON.stringify(window.shownAnswers)"))
+    native_shown = native.answers([tuple(entry[:4]) for entry in shown]) if shown else []
+    stale = [entry for entry, lines in zip(shown, native_shown) if entry[4] != lines]
+    if stale:
+        problems.append("%d answers shown beside inputs they do not belong to, the first %r" % (len(stale), stale[0]))
+    nones = break_evens.count(None)
+    return report(
+        "%d generated trades typed into the form, %d refused fields among them: the native program's answers, "
+        "break-even prices (%d none) at their cent, %d answers seen" % (len(trades), len(FORM_REFUSED), nones,
+                                                                          len(shown)), problems[:10])
 
 
 # ---- What leaves the page, last -----------------------------------------------------------
