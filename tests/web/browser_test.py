@@ -37,10 +37,10 @@ import json
 import os
 import pathlib
 import sys
-import tempfile
 import time
 
 from selenium import webdriver
+from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -354,6 +354,34 @@ def report(name, problems):
         return 1
     print("ok   %s" % name)
     return 0
+
+
+def first_line(error):
+    """What went wrong, in a line: a step found nothing to act on, or the
+    page did not settle."""
+    if isinstance(error, TimeoutException):
+        return "the page did not get ready or settle in %d s" % WAIT_SECONDS
+    return (getattr(error, "msg", None) or str(error)).splitlines()[0]
+
+
+def run_checks(driver, checks, only=None):
+    """Runs each (name, check) of `checks` in turn, a check being a function
+    of `driver` that returns its failures, and prints how long each took. A
+    check that cannot go on (the page never ready, a step with nothing to act
+    on) fails, and the rest still run. With `only`, just the check of that
+    name. Returns the failures."""
+    failures = 0
+    for name, check in checks:
+        if only and name != only:
+            continue
+        started = time.monotonic()
+        try:
+            failures += check(driver)
+        except (WebDriverException, AssertionError) as error:
+            print("FAIL %s: %s" % (name, first_line(error)))
+            failures += 1
+        print("     (%s: %.1f s)" % (name, time.monotonic() - started))
+    return failures
 
 
 def console_screen(program, lines, last=None):

@@ -58,7 +58,6 @@ from decimal import Decimal, InvalidOperation
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
-from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -66,7 +65,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "cross"))
 import generate_trades  # noqa: E402
-from browser_test import WAIT_SECONDS, Page, color_scheme, report, start_browser, viewport  # noqa: E402
+from browser_test import WAIT_SECONDS, Page, color_scheme, report, run_checks, start_browser, viewport  # noqa: E402
 from native_wait import output_at_end, output_when_waiting  # noqa: E402
 from page_audit_test import RUN_AXE, AccessibilityTree, ax_property, name  # noqa: E402
 from promises_test import soft_enter  # noqa: E402
@@ -580,7 +579,7 @@ def check_switch(url, driver):
 
     problems = []
     with viewport(driver, 360, 740, True):
-        page = Page(driver, url)
+        Page(driver, url)  # the page opened afresh at a phone's size
         form.phone = True
         form.press("show-form")
         time.sleep(0.2)
@@ -859,16 +858,21 @@ def main():
     url = pathlib.Path(args.page).resolve().as_uri()
     native = Native(args.reference)
     native_example_lines = native.answers([EXAMPLE])[0]
+    if not os.path.isfile(args.axe):
+        print("FAIL no axe-core at %s: run `npm ci` in tests/web" % args.axe)
+        return 1
     axe_source = pathlib.Path(args.axe).read_text(encoding="utf-8")
-    failures = 0
+    checks = [
+        ("switch", lambda driver: check_switch(url, driver)),
+        ("grammar", lambda driver: check_grammar(url, native, driver)),
+        ("promises", lambda driver: check_form_promises(url, native, driver)),
+        ("axe-core", lambda driver: check_axe(url, driver, axe_source)),
+        ("generated trades", lambda driver: check_generated(url, native, driver, args.trades, args.seed,
+                                                            args.break_even_every, args.keyed)),
+    ]
     driver = start_browser(900, 1000)
     try:
-        failures += check_switch(url, driver)
-        failures += check_grammar(url, native, driver)
-        failures += check_form_promises(url, native, driver)
-        failures += check_axe(url, driver, axe_source)
-        failures += check_generated(url, native, driver, args.trades, args.seed, args.break_even_every,
-                                    args.keyed)
+        failures = run_checks(driver, checks)
         measure(url, driver)
         keep_pictures(url, driver, args.work_dir)
     finally:

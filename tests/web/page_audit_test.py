@@ -26,19 +26,18 @@ chromium-driver, and axe-core from npm (`npm ci` in this folder).
 
 import argparse
 import base64
-import functools
 import hashlib
 import os
 import pathlib
 import statistics
 import sys
 
-from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import WAIT_SECONDS, Page, measure_enter_to_answer, start_browser, viewport  # noqa: E402
+from browser_test import (WAIT_SECONDS, Page, measure_enter_to_answer, run_checks, start_browser,  # noqa: E402
+                          viewport)
 
 WORKED_EXAMPLE = ["1", "7.04,7.25,1000"]
 # What the worked example answers, as a screen reader reads it out.
@@ -363,31 +362,23 @@ def main():
 
     page_url = pathlib.Path(args.page).resolve().as_uri()
     checks = [
-        ("accessibility tree", check_accessibility_tree),
-        ("axe-core", functools.partial(check_axe, axe_source=axe_source)),
-        ("Content-Security-Policy", check_policy_exact),
-        ("description", check_description),
-        ("start without fromBase64", check_start_without_native_base64),
+        ("accessibility tree", lambda driver: check_accessibility_tree(page_url, driver)),
+        ("axe-core", lambda driver: check_axe(page_url, driver, axe_source)),
+        ("Content-Security-Policy", lambda driver: check_policy_exact(page_url, driver)),
+        ("description", lambda driver: check_description(page_url, driver)),
+        ("start without fromBase64", lambda driver: check_start_without_native_base64(page_url, driver)),
     ]
-    results = []
     driver = start_browser(900, 1000)
     try:
-        for name, check in checks:
-            # A page that never gets ready fails its check, not the others.
-            try:
-                results.append(check(page_url, driver))
-            except TimeoutException:
-                print("FAIL %s: the page did not get ready or settle in %d s" % (name, WAIT_SECONDS))
-                results.append(1)
+        failures = run_checks(driver, checks)
         print("     first prompt painted %.1f ms after opening the page (median of 5)"
               % measure_first_prompt(page_url, driver))
         print("     Enter to answer painted after %d passes: %.1f ms (median of 10)"
               % (args.timed_passes, measure_enter_to_answer(page_url, driver, args.timed_passes)))
     finally:
         driver.quit()
-    failed = sum(1 for failures in results if failures)
-    print("%d passed, %d failed" % (len(results) - failed, failed))
-    return 1 if failed else 0
+    print("%d failed" % failures)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

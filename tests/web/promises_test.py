@@ -74,7 +74,7 @@ import statistics
 import sys
 import time
 
-from selenium.common.exceptions import TimeoutException, WebDriverException
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
@@ -83,7 +83,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import (CTRL_D, DRAWN_SCREEN, WAIT_SECONDS, Page, color_scheme,  # noqa: E402
-                          console_screen, output_when_waiting, report, start_browser, viewport)
+                          console_screen, first_line, output_when_waiting, report, run_checks, start_browser,
+                          viewport)
 from page_audit_test import HOLD_RUNS, AccessibilityTree, ax_property  # noqa: E402
 from screen_pixels import contrast, shot  # noqa: E402
 
@@ -106,14 +107,6 @@ def fail_next_run(driver):
           return Promise.reject(new RangeError(
             'WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance'));
         };""")
-
-
-def first_line(error):
-    """What went wrong, in a line: a step found nothing to act on, or the
-    page did not settle."""
-    if isinstance(error, TimeoutException):
-        return "the page did not get ready or settle in %d s" % WAIT_SECONDS
-    return (getattr(error, "msg", None) or str(error)).splitlines()[0]
 
 
 def status_text(driver):
@@ -782,16 +775,9 @@ def main():
         ("keys", lambda driver: check_keys(page_url, args.reference, driver)),
         ("text is text", lambda driver: check_text_is_text(page_url, args.reference, driver)),
     ]
-    failures = 0
     driver = start_browser(900, 1000)
     try:
-        for name, check in checks:
-            # A page that never gets ready fails its check, not the others.
-            try:
-                failures += check(driver)
-            except (WebDriverException, AssertionError) as error:
-                print("FAIL %s: %s" % (name, first_line(error)))
-                failures += 1
+        failures = run_checks(driver, checks)
     finally:
         driver.quit()
     try:

@@ -72,7 +72,7 @@ import pathlib
 import sys
 import time
 
-from selenium.common.exceptions import TimeoutException, WebDriverException
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
@@ -81,10 +81,11 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from browser_test import CTRL_D, WAIT_SECONDS, Page, console_screen, report, start_browser, viewport  # noqa: E402
+from browser_test import (CTRL_D, WAIT_SECONDS, Page, console_screen, report, run_checks,  # noqa: E402
+                          start_browser, viewport)
 from page_audit_test import HOLD_RUNS, AccessibilityTree  # noqa: E402
 from promises_test import (OFF_SCREEN, click_at, fail_next_run,  # noqa: E402
-                           first_line, first_prompt, focus_ring, status_text, tap_at, text_box)
+                           first_prompt, focus_ring, status_text, tap_at, text_box)
 from screen_pixels import contrast, shot  # noqa: E402
 from form_test import EXAMPLE as FORM_EXAMPLE, FIELDS, Form, Native  # noqa: E402
 import wcag_map  # noqa: E402
@@ -1398,20 +1399,9 @@ def main():
         ("form target size", lambda driver: check_form_target_size(page_url, args.reference, driver)),
         ("form errors", lambda driver: check_form_errors(page_url, args.reference, driver)),
     ]
-    failures = 0
     driver = start_browser(900, 1000)
     try:
-        for name, check in checks:
-            if args.only and name != args.only:
-                continue
-            started = time.monotonic()
-            # A page that never gets ready fails its check, not the others.
-            try:
-                failures += check(driver)
-            except (WebDriverException, AssertionError) as error:
-                print("FAIL %s: %s" % (name, first_line(error)))
-                failures += 1
-            print("     (%s: %.1f s)" % (name, time.monotonic() - started))
+        failures = run_checks(driver, checks, args.only)
     finally:
         driver.quit()
     print("%d failed" % failures)
