@@ -67,7 +67,7 @@ sys.path.insert(0, os.path.join(here, "..", "cross"))
 import generate_trades  # noqa: E402
 from browser_test import WAIT_SECONDS, Page, color_scheme, report, run_checks, start_browser, viewport  # noqa: E402
 from native_wait import output_at_end, output_when_waiting  # noqa: E402
-from page_audit_test import RUN_AXE, AccessibilityTree, ax_property, name  # noqa: E402
+from page_audit_test import RUN_AXE, AccessibilityTree, ax_property, name, read_axe  # noqa: E402
 from promises_test import soft_enter  # noqa: E402
 
 FIELDS = ("buy", "sell", "shares")
@@ -858,10 +858,9 @@ def main():
     url = pathlib.Path(args.page).resolve().as_uri()
     native = Native(args.reference)
     native_example_lines = native.answers([EXAMPLE])[0]
-    if not os.path.isfile(args.axe):
-        print("FAIL no axe-core at %s: run `npm ci` in tests/web" % args.axe)
+    axe_source = read_axe(args.axe)
+    if axe_source is None:
         return 1
-    axe_source = pathlib.Path(args.axe).read_text(encoding="utf-8")
     checks = [
         ("switch", lambda driver: check_switch(url, driver)),
         ("grammar", lambda driver: check_grammar(url, native, driver)),

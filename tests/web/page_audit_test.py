@@ -178,6 +178,15 @@ RUN_AXE = """
 """
 
 
+def read_axe(path):
+    """axe-core's script at `path`; None, said as a failure, where `npm ci`
+    has not installed it."""
+    if not os.path.isfile(path):
+        print("FAIL no axe-core at %s: run `npm ci` in tests/web" % path)
+        return None
+    return pathlib.Path(path).read_text(encoding="utf-8")
+
+
 def check_axe(page_url, driver, axe_source):
     """axe-core with every rule on the worked example, wide and on a phone."""
     failures = 0
@@ -355,10 +364,9 @@ def main():
     parser.add_argument("--axe", required=True, help="axe-core's axe.min.js")
     parser.add_argument("--timed-passes", type=int, default=1000)
     args = parser.parse_args()
-    if not os.path.isfile(args.axe):
-        print("FAIL no axe-core at %s: run `npm ci` in tests/web" % args.axe)
+    axe_source = read_axe(args.axe)
+    if axe_source is None:
         return 1
-    axe_source = pathlib.Path(args.axe).read_text(encoding="utf-8")
 
     page_url = pathlib.Path(args.page).resolve().as_uri()
     checks = [

@@ -83,7 +83,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 from browser_test import (CTRL_D, WAIT_SECONDS, Page, console_screen, report, run_checks,  # noqa: E402
                           start_browser, viewport)
-from page_audit_test import HOLD_RUNS, AccessibilityTree  # noqa: E402
+from page_audit_test import HOLD_RUNS, AccessibilityTree, read_axe  # noqa: E402
 from promises_test import (OFF_SCREEN, click_at, fail_next_run,  # noqa: E402
                            first_prompt, focus_ring, status_text, tap_at, text_box)
 from screen_pixels import contrast, shot  # noqa: E402
@@ -1373,10 +1373,9 @@ def main():
     parser.add_argument("--axe", required=True, help="axe-core's axe.min.js")
     parser.add_argument("--only", help="run only the check of this name")
     args = parser.parse_args()
-    if not os.path.isfile(args.axe):
-        print("FAIL no axe-core at %s: run `npm ci` in tests/web" % args.axe)
+    axe_source = read_axe(args.axe)
+    if axe_source is None:
         return 1
-    axe_source = pathlib.Path(args.axe).read_text(encoding="utf-8")
     page_url = pathlib.Path(args.page).resolve().as_uri()
 
     checks = [
