@@ -101,8 +101,13 @@ class Engine:
 
     def paste(self, text):
         """`text` on the system clipboard, then Ctrl-V where the focus is:
-        the browser's own paste."""
-        raise NotImplementedError
+        the browser's own paste. Here the page writes the clipboard, where
+        its engine lets it (an engine may have to allow it first)."""
+        error = self.script("""
+            return navigator.clipboard.writeText(arguments[0]).then(() => null, (error) => String(error));""", text)
+        if error is not None:
+            raise AssertionError("the clipboard took no text: " + error)
+        self.keys(CONTROL + "v" + CONTROL)
 
     def preload(self, source):
         """Runs `source` in every page opened after, before the page's own
@@ -228,11 +233,7 @@ class Chromium(SeleniumEngine):
     def paste(self, text):
         self.driver.execute_cdp_cmd("Browser.grantPermissions", {
             "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
-        error = self.script("""
-            return navigator.clipboard.writeText(arguments[0]).then(() => null, (error) => String(error));""", text)
-        if error is not None:
-            raise AssertionError("the clipboard took no text: " + error)
-        self.keys(CONTROL + "v" + CONTROL)
+        super().paste(text)
 
     def engine_requests(self):
         requests = []
@@ -386,13 +387,6 @@ class Firefox(Engine):
 
     def click(self, element_id):
         self.call("click", selector="#" + element_id)
-
-    def paste(self, text):
-        error = self.script("""
-            return navigator.clipboard.writeText(arguments[0]).then(() => null, (error) => String(error));""", text)
-        if error is not None:
-            raise AssertionError("the clipboard took no text: " + error)
-        self.keys(CONTROL + "v" + CONTROL)
 
     def _observed(self):
         found = self.call("observed")

@@ -546,7 +546,7 @@ def view_problems(driver, shown, when):
 def check_switch(url, driver):
     failures = 0
     problems = []
-    page = Page(driver, url)
+    Page(driver, url)
     found, state = view_problems(driver, "console", "opened")
     problems += found
     if state["focus"] != "line":
