@@ -5,7 +5,7 @@
 # copy must write the same bytes on both inputs, and tradecalc's instructions
 # a pass, counted by callgrind, must stay within the limits below. Wall times
 # are printed, not judged: the figures that count come from a full run on a
-# quiet machine (bench/compare.py without options; see CONTRIBUTING.md).
+# quiet machine (bench/compare.py without options; see bench/README.md).
 #
 # It installs nothing: valgrind must be there (CI's install step has it).
 #

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Every command that README.md and CONTRIBUTING.md give a reader to copy,
-run as written.
+"""Every command that the documents (README.md, CONTRIBUTING.md and the
+guides beside what they describe) give a reader to copy, run as written.
 
-A command is a line of an indented block (four spaces, after a blank line,
-outside a list); a line ending in "\\" goes on in the next. COMMANDS below
+The documents are every Markdown file of the sources (outside the build
+folders, out/ and node_modules/), so a new guide is covered as soon as it
+exists. A command is a line of an indented block (four spaces, after a blank
+line, outside a list); a line ending in "\\" goes on in the next. COMMANDS below
 says how CI runs each one: this script runs it from the top of the sources
 (in a shell, or in a pseudo-terminal where a person would type to it), or
 .ci/run runs it itself. The example session, the one block that is not a
@@ -28,7 +30,9 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 from pty_test import Terminal  # noqa: E402
 
-DOCUMENTS = ("README.md", "CONTRIBUTING.md")
+# Folders of the source tree that hold no documents of ours: what builds,
+# packages and npm write, and git's own.
+NOT_DOCUMENTS = re.compile(r"^(build[^/]*|out|node_modules|\.git)$")
 PROMPT = "上海股票输入1，深圳股票输入2: "
 # The worked example: the amounts on Shanghai of 7.04,7.25,1000.
 WORKED_FIGURES = ("7072.679961", "7216.375000", "143.695039")
@@ -72,6 +76,15 @@ def commands_of(block):
             commands.append(pending + line)
             pending = ""
     return commands
+
+
+def documents():
+    """Every Markdown file of the sources, as paths from their top, in order."""
+    found = []
+    for folder, subfolders, files in os.walk(SOURCE):
+        subfolders[:] = sorted(d for d in subfolders if not NOT_DOCUMENTS.match(d))
+        found += [os.path.relpath(os.path.join(folder, f), SOURCE) for f in sorted(files) if f.endswith(".md")]
+    return found
 
 
 def example_session():
@@ -182,9 +195,37 @@ def installed_then_removed(command):
     run_shell("/usr/local/bin/tradecalc </dev/null")
     for path in files:
         os.remove(path)
-    for folder in {os.path.dirname(path) for path in files}:
-        if os.path.basename(folder) == "tradecalc" and not os.listdir(folder):
-            os.rmdir(folder)  # share/doc/tradecalc, made by the install
+    # The folders the install made under share/doc/tradecalc, deepest first
+    # (the README's pictures have one of their own), then that folder.
+    made = {os.path.dirname(path) for path in files if "/doc/tradecalc" in path}
+    for folder in sorted(made, key=len, reverse=True) + ["/usr/local/share/doc/tradecalc"]:
+        if os.path.isdir(folder) and not os.listdir(folder):
+            os.rmdir(folder)
+
+
+def steps_listed(command):
+    """.ci/run's list of steps: one line each, a name and what it does, and
+    every step the script defines (a function step_NAME) on it, so that no
+    step is written and left out of the run."""
+    out = run_shell(command, stderr_empty=True)
+    listed = [line.split()[0] for line in out.splitlines() if line.strip()]
+    assert all(len(line.split()) > 1 for line in out.splitlines() if line.strip()), \
+        "a step without its line:\n%s" % out
+    with open(os.path.join(SOURCE, ".ci", "run")) as f:
+        defined = re.findall(r"^step_(\w+)\(\)", f.read(), re.M)
+    assert sorted(name.replace("-", "_") for name in listed) == sorted(defined), \
+        "listed %r, defined %r" % (listed, defined)
+    assert listed[0] == "install" and listed[-1] == "documents", "the order: %r" % listed
+
+
+def one_step(command):
+    """One step of .ci/run alone: that step's heading, after the install
+    step's only where the installs are not yet done, and no other step's."""
+    out = run_shell(command)
+    name = command.split()[-1]
+    headings = re.findall(r"^==== (\S+):", out, re.M)
+    assert headings in ([name], ["install", name]), "the steps run: %r" % headings
+    assert "==== all steps passed" in out, out[-3000:]
 
 
 def maintainer_kept(command):
@@ -218,13 +259,15 @@ COMMANDS = {
     RUN_COMMAND: typed_session,
     "printf '1\\n7.04,7.25,1000\\n' | build-dev/tradecalc | iconv -f GBK -t UTF-8":
         lambda c: run_shell(c, ("上海股票输入1，深圳股票输入2: ",) + WORKED_FIGURES, stderr_empty=True),
-    # CONTRIBUTING.md
+    # CONTRIBUTING.md and the guides
     "cmake -S . -B build -DBUILD_TESTING=OFF && cmake --build build":
         lambda c: run_shell(c),
     "cmake --workflow --preset test": "ci",
     "cmake --build --preset dev --target grouping_search && build-dev/tests/grouping_search":
         lambda c: run_shell(c),
     "bash .ci/run": "ci itself",
+    "bash .ci/run --list": steps_listed,
+    "bash .ci/run plain-builds": one_step,
     "cmake --workflow --preset wasm": "ci",
     "printf '1\\n7.04,7.25,1000\\n' | node build-wasm/tradecalc-node.mjs | iconv -f GBK -t UTF-8":
         lambda c: run_shell(c, ("上海股票输入1，深圳股票输入2: ",) + WORKED_FIGURES, stderr_empty=True),
@@ -243,7 +286,7 @@ COMMANDS = {
 def documents_commands():
     """Every command of the documents, and the example session apart."""
     commands = []
-    for name in DOCUMENTS:
+    for name in documents():
         with open(os.path.join(SOURCE, name), encoding="utf-8") as f:
             for block in indented_blocks(f.read()):
                 if block[0].startswith(PROMPT):
@@ -256,7 +299,7 @@ def ci_scripts():
     """.ci/run and the scripts of its steps ("run bash SCRIPT")."""
     run = os.path.join(SOURCE, ".ci", "run")
     with open(run) as f:
-        steps = re.findall(r"^run bash (\S+)$", f.read(), re.M)
+        steps = re.findall(r"^\s*run bash (\S+)$", f.read(), re.M)
     return [run] + [os.path.join(SOURCE, step) for step in steps]
 
 
@@ -290,14 +333,14 @@ def main():
     for name, command in found:
         how = COMMANDS[command]
         if isinstance(how, str):
-            print("%-15s %s: %s" % (name, how, command))
+            print("%-24s %s: %s" % (name, how, command))
         elif args.list or (args.only and args.only not in command):
-            print("%-15s run here, not now: %s" % (name, command))
+            print("%-24s run here, not now: %s" % (name, command))
         else:
             started = time.monotonic()
-            print("%-15s run here: %s" % (name, command), flush=True)
+            print("%-24s run here: %s" % (name, command), flush=True)
             how(command)
-            print("%15s ok, %.0f s" % ("", time.monotonic() - started), flush=True)
+            print("%24s ok, %.0f s" % ("", time.monotonic() - started), flush=True)
     return 0
 
 

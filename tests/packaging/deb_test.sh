@@ -40,7 +40,7 @@ run test -x /usr/bin/tradecalc
 run test -f /usr/share/man/man1/tradecalc.1.gz
 run test -f /usr/share/doc/tradecalc/README.md
 # Every picture the README shows, where its links look for it.
-for picture in $(grep -o '](docs/[^)]*\.png)' README.md | sed 's/^](//; s/)$//'); do
+for picture in $(grep -o '](screenshots/[^)]*\.png)' README.md | sed 's/^](//; s/)$//'); do
   run test -f "/usr/share/doc/tradecalc/$picture"
 done
 run test -f /usr/share/doc/tradecalc/copyright
