@@ -315,9 +315,9 @@ GBK_TABLE = """
         if (trail === 0x7f) continue;
         let character = '';
         try { character = decoder.decode(Uint8Array.of(lead, trail)); } catch (error) {}
-        if (character) table[(lead << 8) | trail] = [character, encodeGbk(character)];
+        if (character) table[(lead << 8) | trail] = [character, tradecalcTestHooks.encodeGbk(character)];
       }
-    table[0x80] = [new TextDecoder('gbk').decode(Uint8Array.of(0x80)), encodeGbk('\u20ac')];
+    table[0x80] = [new TextDecoder('gbk').decode(Uint8Array.of(0x80)), tradecalcTestHooks.encodeGbk('\u20ac')];
     // As one string: WebKitGTK's driver takes minutes over an object this big.
     return JSON.stringify(table);
 """
@@ -396,10 +396,10 @@ def check_base64(browser, context):
         const digest = (bytes) => crypto.subtle.digest('SHA-256', bytes).then(
           (hash) => [...new Uint8Array(hash)].map((b) => b.toString(16).padStart(2, '0')).join(''));
         const fromBase64 = Uint8Array.fromBase64;
-        const native = fromBase64 ? decodeBase64(text) : null;
+        const native = fromBase64 ? tradecalcTestHooks.decodeBase64(text) : null;
         delete Uint8Array.fromBase64;
         let fallback;
-        try { fallback = decodeBase64(text); } finally { if (fromBase64) Uint8Array.fromBase64 = fromBase64; }
+        try { fallback = tradecalcTestHooks.decodeBase64(text); } finally { if (fromBase64) Uint8Array.fromBase64 = fromBase64; }
         return Promise.all([native && digest(native), digest(fallback),
                             WebAssembly.compile(fallback).then(() => true, (error) => String(error))]);""")
     problems = []
