@@ -14,9 +14,8 @@ import { encodeGbk } from "./gbk.js";
 import { isInputMethodKey, showCannotRun, showSaying } from "./view_parts.js";
 import { LINE_FEED_BYTE, outputAtReads, runTradecalc } from "./wasi_run.js";
 
-
 export function startConsole(compileProgram) {
-  // ---- Running the program --------------------------------------------------
+  // ---- Running the program ------------------------------------------------
   let program = null;  // the compiled module, compiled once
   let sent = [];       // every byte sent so far
   let shown = 0;       // how many output bytes are on screen
@@ -83,7 +82,7 @@ export function startConsole(compileProgram) {
     line.scrollIntoView({ block: "nearest" });
   }
 
-  // ---- The screen -----------------------------------------------------------
+  // ---- The screen ---------------------------------------------------------
   const transcript = document.getElementById("transcript");
   const line = document.getElementById("line");
   const statusNote = document.getElementById("status");
@@ -164,7 +163,7 @@ export function startConsole(compileProgram) {
     start().catch(showFailure);
   }
 
-  // ---- The line editor ------------------------------------------------------
+  // ---- The line editor ----------------------------------------------------
   // The input field edits the line (backspace, arrows, the phone's keyboard);
   // Enter sends it. An Enter that an input method takes (to confirm a pinyin
   // composition) sends nothing.
@@ -222,7 +221,7 @@ export function startConsole(compileProgram) {
     if (String(getSelection()) === "" && !line.disabled) line.focus();
   });
 
-  // ---- Start ------------------------------------------------------------------
+  // ---- Start ----------------------------------------------------------------
   // The module is in the page as base64 text. The page is painted first; then
   // the module is decoded, compiled away from the page's thread, and run once
   // to show the first prompt before any key is pressed, each step a task of its

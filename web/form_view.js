@@ -12,9 +12,6 @@ import { ANNOUNCE_PAUSE_MS, HIGHEST_CENTS, breakEvenCents, centsText, fieldProbl
 import { englishSpan, isInputMethodKey, showCannotRun, showSaying } from "./view_parts.js";
 
 // ---- The answers as they are typed ---------------------------------------------
-// Every change of the form starts a new generation; an answer is shown only
-// if it belongs to the latest, and any change takes the answers away at once,
-// so none is ever left beside inputs it no longer belongs to.
 export function startForm(compileProgram) {
   const formView = document.getElementById("form-view");
   const fields = ["buy", "sell", "shares"].map((id) => document.getElementById(id));
@@ -25,6 +22,9 @@ export function startForm(compileProgram) {
   const formStatus = document.getElementById("form-status");
   const announcer = document.getElementById("announce");
   const breakEvens = new Map();  // "market buy shares" -> the answer, the last few
+  // Every change of the form starts a new generation; an answer is shown
+  // only if it belongs to the latest, and any change takes the answers away
+  // at once, so none is ever left beside inputs it no longer belongs to.
   let generation = 0;
   let announceTimer = 0;
   // Said once the answers come, when the pause came while they were coming.
