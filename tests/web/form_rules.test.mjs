@@ -1,7 +1,8 @@
 // The form's rules (web/form_rules.js) under Node's test runner, against the
 // native program, whose answers are the oracle:
 // - the field grammar: each text the form takes, the native program reads
-//   whole, with the answers of its plain spelling; each text it refuses, the
+//   whole, with the answers of its plain spelling, and the form's own way of
+//   asking the module gives those answers; each text it refuses, the
 //   program does not read whole (but a share count with a point, which it
 //   reads and the form refuses on purpose), and the form says the row's
 //   message;
@@ -45,20 +46,23 @@ function nativeOutput(input) {
 
 // The prompt for the market: all the program writes on no input at all.
 const PROMPT = nativeOutput(Buffer.alloc(0));
-// What follows the market's line before the trade read: the first two lines
-// of a pass (the rule and the format), the same in every pass.
-const BANNER = nativeOutput(Buffer.from("1\n7.04,7.25,1000\n")).split(PROMPT)[1].split("\n").slice(0, 2).join("\n");
+// What the program writes after the market's line, before it reads the
+// trade line (the format and its example): all it writes on a market alone,
+// as the end of input there ends it without a word more.
+const BANNER = nativeOutput(Buffer.from("1\n")).slice(PROMPT.length);
+assert.ok(nativeOutput(Buffer.from("1\n")).startsWith(PROMPT), "the native program does not open with its prompt");
 
-// What each pass wrote after its prompt, decoded from GBK, for `inputs`, a
+// What each pass wrote after its banner, decoded from GBK, for `inputs`, a
 // list of [market, trade line] typed one after another; null when the run's
 // output is not one whole pass each (a line read otherwise than as a trade).
+// These are the lines the form shows for the trade.
 function nativePasses(inputs) {
   const input = Buffer.from(inputs.map(([market, line]) => market + "\n" + line + "\n").join(""), "utf8");
   const parts = nativeOutput(input).split(PROMPT);
   if (parts.length !== inputs.length + 2 || parts[0] !== "" || parts.at(-1) !== "") return null;
   const passes = parts.slice(1, -1);
   if (!passes.every((part) => part.startsWith(BANNER))) return null;
-  return passes.map((part) => gbk.decode(Buffer.from(part, "latin1")));
+  return passes.map((part) => gbk.decode(Buffer.from(part.slice(BANNER.length), "latin1")));
 }
 
 // The native program's passes for trades [market, buy, sell, shares], which
@@ -142,7 +146,7 @@ function wholeAnswers(field, text) {
   return found[0] !== null && found[0] === found[1] ? found[0] : null;
 }
 
-test("the field grammar against the native program", () => {
+test("the field grammar against the native program", async () => {
   const problems = [];
   for (const [field, text, message] of GRAMMAR) {
     const row = field + " " + JSON.stringify(text) + ": ";
@@ -155,6 +159,12 @@ test("the field grammar against the native program", () => {
     const readAsPlain = whole !== null && plain !== null && whole === wholeAnswers(field, plain);
     if (message === null && !readAsPlain) {
       problems.push(row + "taken, but the native program does not read it whole as " + plain);
+    }
+    if (message === null && readAsPlain) {
+      // What the form then shows: the module's answers, asked as the form asks.
+      const line = FIELDS.map((name) => (name === field ? text : EXAMPLE[name])).join(",");
+      const [shown] = await answerLines(wasmModule, [["1", line]]);
+      if (shown !== whole) problems.push(row + "the form would show " + JSON.stringify(shown) + ", the native program's " + JSON.stringify(whole));
     }
     const onPurpose = message === "a share count has no decimal point";
     if (onPurpose && !readAsPlain) problems.push(row + "refused on purpose, yet the program does not read it as " + plain);
