@@ -67,7 +67,7 @@ sys.path.insert(0, os.path.join(here, "..", "cross"))
 import generate_trades  # noqa: E402
 from browser_test import WAIT_SECONDS, Page, color_scheme, report, run_checks, start_browser, viewport  # noqa: E402
 from native_wait import output_at_end, output_when_waiting  # noqa: E402
-from page_audit_test import RUN_AXE, AccessibilityTree, ax_property, name, read_axe  # noqa: E402
+from page_audit_test import HOLD_RUNS, RUN_AXE, AccessibilityTree, ax_property, name, read_axe, role  # noqa: E402
 from promises_test import soft_enter  # noqa: E402
 
 FIELDS = ("buy", "sell", "shares")
@@ -734,6 +734,97 @@ def check_form_promises(url, native, driver):
     return failures
 
 
+# The market's question and its two answers, as a screen reader names them.
+MARKET_GROUP = "市场 (market)"
+MARKET_CHOICES = {"market-1": "上海 (Shanghai)", "market-2": "深圳 (Shenzhen)"}
+
+
+def check_market_group(url, driver):
+    """In Chromium's accessibility tree, the market's two choices are radio
+    buttons inside one group named 市场 (market), so that a screen reader
+    says the question with each choice. Catches choices that are no longer
+    a group (a fieldset turned into a plain box), a group that lost its
+    name (the legend gone or made a plain text) and a choice left outside
+    the group."""
+    Form(driver, url)
+    tree = AccessibilityTree(driver)
+    parents = {child: node["nodeId"] for node in tree.by_id.values() for child in node.get("childIds", [])}
+
+    def group_of(node):
+        """The nearest group above `node` in the tree, or None."""
+        at = parents.get(node["nodeId"]) if node else None
+        while at is not None and role(tree.by_id.get(at)) != "group":
+            at = parents.get(at)
+        return tree.by_id.get(at) if at is not None else None
+
+    problems = []
+    groups = []
+    for choice, label in MARKET_CHOICES.items():
+        node = tree.of_element(choice)
+        if role(node) != "radio" or " ".join(name(node).split()) != label:
+            problems.append("%s is %s named %r, not a radio button named %r" % (choice, role(node), name(node), label))
+        group = group_of(node)
+        groups.append(group["nodeId"] if group else None)
+        if group is None:
+            problems.append("%s is in no group" % choice)
+        elif " ".join(name(group).split()) != MARKET_GROUP:
+            problems.append("%s is in a group named %r, not %r" % (choice, name(group), MARKET_GROUP))
+    if len(set(groups)) != 1:
+        problems.append("the two choices are not in one group")
+    return report("the market's two choices: radio buttons in one group named %s, in the accessibility tree"
+                  % MARKET_GROUP, problems)
+
+
+def check_late_answers_said(url, driver):
+    """Answers that come after the pause in typing (a slow phone: the runs
+    held back until well after it) are said once, when they come, and not
+    before; a field refused while a run is held back is said at the pause,
+    and the answers of the run it overtook are never said. Catches a form
+    that says answers only if they are in by the end of the pause, one that
+    says them twice, and one that says a run's answers that no longer
+    belong to the form."""
+    problems = []
+    form = Form(driver, url)
+    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.3)
+    form.press("sell")
+    driver.execute_script("document.getElementById('sell').select()")
+    driver.execute_script(WATCH_ANNOUNCER)
+    driver.execute_script(HOLD_RUNS)
+    ActionChains(driver).send_keys("7.31").perform()
+    time.sleep(ANNOUNCE_PAUSE_MS / 1000 * 2)
+    early = driver.execute_script("return window.announced")
+    if early:
+        problems.append("said before the answers came: %r" % early)
+    released_at = driver.execute_script("window.releaseRuns(); return performance.now()")
+    state = form.settle()
+    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.3)
+    announced = driver.execute_script("return window.announced")
+    shown = re.sub(r"\s", "", state["result"] + state["breakEven"])
+    if not state["result"] or "保本卖出价" not in state["breakEven"]:
+        problems.append("after the runs came, the form shows %r %r" % (state["result"], state["breakEven"]))
+    if len(announced) != 1:
+        problems.append("answers that came after the pause said %d times: %r" % (len(announced), announced))
+    elif announced[0][0] < released_at or re.sub(r"\s", "", announced[0][1]) != shown:
+        problems.append("said %r at %.0f ms, the runs let go at %.0f ms; shown %r"
+                        % (announced[0][1], announced[0][0], released_at, shown))
+
+    # A refusal that overtakes a run held back: its message is said.
+    driver.execute_script(WATCH_ANNOUNCER)
+    driver.execute_script(HOLD_RUNS)
+    ActionChains(driver).send_keys("1").perform()
+    ActionChains(driver).send_keys(",").perform()
+    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.5)
+    driver.execute_script("window.releaseRuns()")
+    form.settle()
+    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.3)
+    announced = driver.execute_script("return window.announced")
+    note = form.state()["notes"][1]
+    if len(announced) != 1 or not note or re.sub(r"\s", "", note) not in re.sub(r"\s", "", announced[0][1]):
+        problems.append("a comma typed while a run was held back: said %r, the message %r" % (announced, note))
+    return report("answers later than the pause said once when they come; a refusal that overtakes a run said",
+                  problems)
+
+
 # ---- 5. axe-core -------------------------------------------------------------------------
 
 def check_axe(url, driver, axe_source):
@@ -852,6 +943,7 @@ def main():
     parser.add_argument("--keyed", type=int, default=30,
                         help="of each part of the generated trades, type this many key by key")
     parser.add_argument("--seed", type=int, default=20261214)
+    parser.add_argument("--only", help="run only the check of this name (no timings, no pictures)")
     args = parser.parse_args()
 
     os.makedirs(args.work_dir, exist_ok=True)
@@ -866,14 +958,17 @@ def main():
         ("grammar", lambda driver: check_grammar(url, native, driver)),
         ("promises", lambda driver: check_form_promises(url, native, driver)),
         ("axe-core", lambda driver: check_axe(url, driver, axe_source)),
+        ("market group", lambda driver: check_market_group(url, driver)),
+        ("late answers", lambda driver: check_late_answers_said(url, driver)),
         ("generated trades", lambda driver: check_generated(url, native, driver, args.trades, args.seed,
                                                             args.break_even_every, args.keyed)),
     ]
     driver = start_browser(900, 1000)
     try:
-        failures = run_checks(driver, checks)
-        measure(url, driver)
-        keep_pictures(url, driver, args.work_dir)
+        failures = run_checks(driver, checks, args.only)
+        if not args.only:
+            measure(url, driver)
+            keep_pictures(url, driver, args.work_dir)
     finally:
         driver.quit()
     print("%d failed" % failures)
