@@ -109,6 +109,12 @@ class Engine:
             raise AssertionError("the clipboard took no text: " + error)
         self.keys(CONTROL + "v" + CONTROL)
 
+    def radios_in_groups(self, name):
+        """The ids of the radio buttons inside each group that the engine's
+        own accessibility names `name` (the role and name a screen reader
+        gets), a sorted list per group; None where the driver cannot ask."""
+        return None
+
     def preload(self, source):
         """Runs `source` in every page opened after, before the page's own
         script; a handle for unpreload, or None where the driver cannot."""
@@ -204,6 +210,30 @@ class SeleniumEngine(Engine):
 
     def _open(self, url):
         self.driver.get(url)
+
+    def radios_in_groups(self, name):
+        # WebDriver's computed role and label, element by element: every
+        # element of the page's main part is asked, so a group made some
+        # other way than a fieldset counts too.
+        from selenium.common.exceptions import WebDriverException
+        from selenium.webdriver.common.by import By
+
+        def role(element):
+            # WebKitGTK's driver fails the question for an element that is
+            # not in the accessibility tree (one hidden, a plain text's box):
+            # it has no role.
+            try:
+                return element.aria_role
+            except WebDriverException:
+                return None
+
+        found = []
+        for element in self.driver.find_elements(By.CSS_SELECTOR, "main *"):
+            if role(element) != "group" or " ".join(element.accessible_name.split()) != name:
+                continue
+            found.append(sorted(inner.get_attribute("id") for inner in element.find_elements(By.CSS_SELECTOR, "*")
+                                if role(inner) == "radio"))
+        return found
 
     def quit(self):
         self.driver.quit()
@@ -387,6 +417,9 @@ class Firefox(Engine):
 
     def click(self, element_id):
         self.call("click", selector="#" + element_id)
+
+    def radios_in_groups(self, name):
+        return self.call("radiosInGroups", name=name)
 
     def _observed(self):
         found = self.call("observed")

@@ -577,6 +577,26 @@ def check_form_answers(browser, context):
                                                                           len(shown)), problems[:10])
 
 
+@check
+def check_market_group(browser, context):
+    """The form's market choices, as the engine's own accessibility gives
+    them to a screen reader: exactly one group named 市场 (market), and in
+    it the two radio buttons. Chromium and WebKitGTK answer through
+    WebDriver's computed role and label, Firefox through puppeteer's ARIA
+    queries (BiDi's accessibility locator). Catches choices that are no
+    longer a group, a group without its name and a choice outside it."""
+    browser.open(context.page_url + "#form")
+    browser.wait(FORM_STATE, "the form's first answers did not come")
+    groups = browser.radios_in_groups(form_test.MARKET_GROUP)
+    if groups is None:
+        return report("%s's driver cannot ask for a role and a name: the market group is not checked here"
+                      % browser.name, [])
+    expected = [sorted(form_test.MARKET_CHOICES)]
+    problems = [] if groups == expected else [
+        "groups named %r and their radio buttons: %r, not %r" % (form_test.MARKET_GROUP, groups, expected)]
+    return report("the market's two radio buttons in one group named %s" % form_test.MARKET_GROUP, problems)
+
+
 # ---- What leaves the page, last -----------------------------------------------------------
 
 POLICY_AND_STYLE = """
