@@ -69,6 +69,7 @@ import collections
 import contextlib
 import os
 import pathlib
+import re
 import sys
 import time
 
@@ -83,7 +84,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 from browser_test import (CTRL_D, WAIT_SECONDS, Page, console_screen, report, run_checks,  # noqa: E402
                           start_browser, viewport)
-from page_audit_test import HOLD_RUNS, AccessibilityTree, read_axe  # noqa: E402
+from page_audit_test import HOLD_RUNS, RUN_AXE, AccessibilityTree, read_axe  # noqa: E402
 from promises_test import (OFF_SCREEN, click_at, fail_next_run,  # noqa: E402
                            first_prompt, focus_ring, status_text, tap_at, text_box)
 from screen_pixels import contrast, shot  # noqa: E402
@@ -1366,6 +1367,183 @@ def check_form_errors(page_url, reference, driver):
 
 
 
+# ---- The form's states, audited in every scheme ----------------------------------------
+
+def fail_every_run(driver):
+    """Every run from now on fails as a run out of memory does: its module
+    does not instantiate."""
+    driver.execute_script("""
+        WebAssembly.instantiate = () => Promise.reject(new RangeError(
+          'WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance'));""")
+
+
+def refused_state(driver, form, native):
+    """A refused buy price with its message: the message's box, and what is
+    wrong with the state if it did not come about."""
+    state = form.type_trade("1", "7,04", "7.25", "1000")
+    return ["buy-note"], [] if state["notes"][0] and not state["result"] else [
+        "no message, or answers beside it: %r %r" % (state["notes"], state["result"])]
+
+
+def answers_state(driver, form, native):
+    """The example's answers and its break-even price."""
+    state = form.type_trade(*FORM_EXAMPLE)
+    ok = state["result"] == native.answers([FORM_EXAMPLE])[0] and re.search(r"\d\.\d\d$", state["breakEven"])
+    return ["result", "break-even"], [] if ok else ["shown %r %r" % (state["result"], state["breakEven"])]
+
+
+def none_state(driver, form, native):
+    """No share traded in Shanghai: its flat charges and nothing to sell, so
+    "none up to the bound" beside the answers."""
+    trade = ("1", "7.04", "7.25", "0")
+    state = form.type_trade(*trade)
+    ok = state["result"] == native.answers([trade])[0] and "没有" in state["breakEven"]
+    return ["result", "break-even"], [] if ok else ["shown %r %r" % (state["result"], state["breakEven"])]
+
+
+def cannot_run_state(driver, form, native):
+    """The program cannot run (no memory for its instance): the form says so."""
+    fail_every_run(driver)
+    state = form.type_trade("1", "7.04", "7.31", "1000")
+    return ["form-status"], [] if "无法运行" in state["status"] and not state["result"] else [
+        "the status says %r, the answers %r" % (state["status"], state["result"])]
+
+
+FORM_STATES = (("a refused field", refused_state), ("the answers and the break-even price", answers_state),
+               ("none up to the bound", none_state), ("cannot run", cannot_run_state))
+# Each text that says something drawn at 4.5:1 on this much at least, in CSS
+# px²: a few characters' strokes at 16 px (each says ten characters or more).
+STATE_TEXT_PX2 = 100
+
+
+def check_form_states_audited(page_url, reference, driver, axe_source):
+    """Each state of the form, in the light and dark schemes and with forced
+    colours in each: a refused field with its message, the answers with the
+    break-even price, "none up to the bound", "cannot run". In each, axe-core
+    with every rule finds no violation, and each text the state shows is
+    drawn at 4.5:1 against its background (screenshots). Catches a colour
+    fixed for one scheme (the light scheme's dark red message, or a dark
+    grey for the answers, on the dark page), and a state whose style hides
+    it under forced colours."""
+    native = Native(reference)
+    failures = 0
+    for forced in (False, True):
+        for scheme in ("light", "dark"):
+            media = {"prefers_color_scheme": scheme}
+            if forced:
+                media["forced_colors"] = "active"
+            when = ("forced colours, %s scheme" if forced else "%s scheme") % scheme
+            problems = []
+            with emulated_media(driver, **media):
+                for state_name, bring_about in FORM_STATES:
+                    form = Form(driver, page_url)
+                    boxes, found = bring_about(driver, form, native)
+                    problems += ["%s: %s" % (state_name, problem) for problem in found]
+                    driver.execute_script("document.activeElement.blur()")
+                    for box in boxes:
+                        drawn = standing_out(driver, box, 4.5)
+                        if drawn < STATE_TEXT_PX2:
+                            problems.append("%s: #%s is drawn on %.0f px² at 4.5:1, %d needed"
+                                            % (state_name, box, drawn, STATE_TEXT_PX2))
+                    driver.execute_cdp_cmd("Runtime.evaluate", {"expression": axe_source})
+                    results = driver.execute_async_script(RUN_AXE)
+                    if "error" in results:
+                        problems.append("%s: axe-core: %s" % (state_name, results["error"]))
+                    for violation in results.get("violations", []):
+                        problems.append("%s: axe-core %s (%s): %s; %s" % (
+                            state_name, violation["id"], violation["impact"], violation["help"],
+                            "; ".join(violation["nodes"][:3])))
+            failures += report("the form's states (a refused field, the answers, none, cannot run), %s: axe-core "
+                               "and every text at 4.5:1" % when, problems)
+    return failures
+
+
+# ---- A phone held sideways --------------------------------------------------------------
+
+# Where the answers and the break-even price stand after a key: the problems,
+# once the answers for it are in. Each must be on screen whole and not under
+# anything else, and so must the field that has the focus.
+FORM_ANSWERS_IN_VIEW = """
+    const done = arguments[0];
+    const answers = document.getElementById('answers');
+    const look = () => {
+      const problems = [];
+      const visible = (box, target) => {
+        if (box.top < -0.5 || box.bottom > innerHeight + 0.5 || box.left < -0.5 || box.right > innerWidth + 0.5)
+          return false;
+        const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        return hit !== null && (hit === target || target.contains(hit));
+      };
+      for (const id of ['result', 'break-even']) {
+        const element = document.getElementById(id);
+        const range = document.createRange();
+        range.selectNodeContents(element);
+        const boxes = [...range.getClientRects()].filter((box) => box.width > 0);
+        if (boxes.length === 0) problems.push('no ' + id + ' shown');
+        else if (!boxes.every((box) => visible(box, element)))
+          problems.push('the ' + id + ' ' + JSON.stringify(element.textContent.slice(0, 30)) + ' is not all in view');
+      }
+      const field = document.activeElement;
+      if (!visible(field.getBoundingClientRect(), field)) problems.push('the field typed in is not in view');
+      return problems;
+    };
+    const wait = () => {
+      if (answers.getAttribute('aria-busy') === 'false') requestAnimationFrame(() => done(look()));
+      else setTimeout(wait, 5);
+    };
+    wait();
+"""
+
+
+def short_wide_problems(driver, page_url, reference, when):
+    """The page at the screen it is given, in both views: every control
+    reached by Tab and Shift-Tab, in view and uncovered with the focus; in
+    the console, the answer and the line in view after each line sent; in
+    the form, after a key in each field, the answers, the break-even price
+    and the field."""
+    problems = []
+    page = Page(driver, page_url)
+    problems += keyboard_problems(driver, "%s, the console" % when)
+    driver.execute_script("document.getElementById('line').focus()")
+    for number, text in enumerate(WORKED_EXAMPLE * 3):
+        send_line(driver, text)
+        problems += ["%s, the console after line %d: %s" % (when, number + 1, problem)
+                     for problem in driver.execute_async_script(ANSWER_IN_VIEW)]
+    form = Form(driver, page_url)
+    problems += keyboard_problems(driver, "%s, the form" % when)
+    expected = Native(reference).answers([FORM_EXAMPLE])[0]
+    for field, key in zip(FIELDS, ("5", "1", "0")):
+        driver.execute_script("document.getElementById(arguments[0]).focus()", field)
+        ActionChains(driver).send_keys(Keys.END + key).perform()
+        problems += ["%s, the form after a key in the %s field: %s" % (when, field, problem)
+                     for problem in driver.execute_async_script(FORM_ANSWERS_IN_VIEW)]
+        ActionChains(driver).send_keys(Keys.BACKSPACE).perform()
+        form.settle()
+    if form.state()["result"] != expected:
+        problems.append("%s: the form's answers are %r, not the native program's" % (when, form.state()["result"]))
+    return problems
+
+
+def check_short_wide_screen(page_url, reference, driver):
+    """A phone held sideways, 740 × 360, with text as set and at 200 %: in
+    both views every control reachable by the keyboard and in view when it
+    has the focus; the console's answer and line in view after each line;
+    the form's answers and break-even price in view after a key in each of
+    its fields (WCAG 1.3.4, 1.4.10). Catches a page that hides its answers,
+    or leaves them below the fold, on a screen less than 480 px high."""
+    problems = []
+    with viewport(driver, 740, 360, True):
+        problems += short_wide_problems(driver, page_url, reference, "text as set")
+    large = start_browser(900, 1000, LARGE_TEXT)
+    try:
+        with viewport(large, 740, 360, True):
+            problems += short_wide_problems(large, page_url, reference, "text at 200 %")
+    finally:
+        large.quit()
+    return report("740 × 360, text as set and at 200 %: every control reachable, the answers and the "
+                  "break-even price in view after a key, in both views", problems)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True)
@@ -1397,6 +1575,8 @@ def main():
          lambda driver: check_form_text_spacing_and_reflow(page_url, args.reference, driver)),
         ("form target size", lambda driver: check_form_target_size(page_url, args.reference, driver)),
         ("form errors", lambda driver: check_form_errors(page_url, args.reference, driver)),
+        ("form states", lambda driver: check_form_states_audited(page_url, args.reference, driver, axe_source)),
+        ("short wide screen", lambda driver: check_short_wide_screen(page_url, args.reference, driver)),
     ]
     driver = start_browser(900, 1000)
     try:
