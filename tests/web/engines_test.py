@@ -62,6 +62,7 @@ from engines import (BACKSPACE, CONTROL, CTRL_D, ENTER, ENGINES, LEFT, RETURN, R
                      EngineMissing, engine)
 import form_test  # noqa: E402  (its helpers only: the native program's answers, the generated trades)
 from native_wait import output_when_waiting  # noqa: E402
+from page_audit_test import HOLD_RUNS  # noqa: E402
 
 Context = collections.namedtuple("Context", "page_url reference passes seed")
 CHECKS = []
@@ -595,6 +596,65 @@ def check_market_group(browser, context):
     problems = [] if groups == expected else [
         "groups named %r and their radio buttons: %r, not %r" % (form_test.MARKET_GROUP, groups, expected)]
     return report("the market's two radio buttons in one group named %s" % form_test.MARKET_GROUP, problems)
+
+
+# Each change of what the polite region says, [time, text], since WATCH_ANNOUNCER.
+ANNOUNCED = "return JSON.stringify(window.announced)"
+
+
+def said_problems(said, shown, after, what):
+    """How `said` (the region's changes) fails to say `shown` once, after
+    the time `after`."""
+    if len(said) != 1:
+        return ["%s: said %d times: %r" % (what, len(said), said)]
+    if said[0][0] < after or "".join(said[0][1].split()) != "".join(shown.split()):
+        return ["%s: said %r at %.0f ms (not before %.0f), shown %r" % (what, said[0][1], said[0][0], after, shown)]
+    return []
+
+
+@check
+def check_late_answers_said(browser, context):
+    """Answers that come after the announcement's pause, as on a slow phone
+    (the runs held back well past it), are said once, when they come; a
+    comma typed while a run is held back is said, and the answers of the
+    run it overtook never are. form_test.py's check of the same, here in
+    each engine: its timers and live region are the engine's own. Catches
+    a form that says answers only when they are in by the end of the pause."""
+    pause = form_test.ANNOUNCE_PAUSE_MS / 1000
+    browser.open(context.page_url + "#form")
+    browser.wait(FORM_STATE, "the form's first answers did not come")
+    time.sleep(pause + 0.3)
+    browser.script("const sell = document.getElementById('sell'); sell.focus(); sell.select();")
+    browser.script(form_test.WATCH_ANNOUNCER)
+    browser.script(HOLD_RUNS)
+    browser.keys("7.31")
+    time.sleep(2 * pause)
+    problems = []
+    early = json.loads(browser.script(ANNOUNCED))
+    if early:
+        problems.append("said before the answers came: %r" % early)
+    released = browser.script("window.releaseRuns(); return performance.now()")
+    state = json.loads(browser.wait(FORM_STATE, "the answers held back did not come"))
+    time.sleep(pause + 0.3)
+    problems += said_problems(json.loads(browser.script(ANNOUNCED)), state["result"] + state["breakEven"], released,
+                              "answers that came after the pause")
+    if not state["result"] or "保本卖出价" not in state["breakEven"]:
+        problems.append("after the runs came, the form shows %r %r" % (state["result"], state["breakEven"]))
+
+    browser.script(form_test.WATCH_ANNOUNCER)
+    browser.script(HOLD_RUNS)
+    typed = browser.script("return performance.now()")
+    browser.keys("1,")
+    time.sleep(pause + 0.5)
+    browser.script("window.releaseRuns()")
+    state = json.loads(browser.wait(FORM_STATE, "the form did not settle after the comma"))
+    time.sleep(pause + 0.3)
+    said = json.loads(browser.script(ANNOUNCED))
+    note = state["notes"][1]
+    if not note or len(said) != 1 or said[0][0] < typed or "".join(note.split()) not in "".join(said[0][1].split()):
+        problems.append("a comma typed while a run was held back: said %r, the message %r" % (said, note))
+    return report("answers later than the pause said once when they come; a refusal that overtakes a run said",
+                  problems)
 
 
 # ---- What leaves the page, last -----------------------------------------------------------
