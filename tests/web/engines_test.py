@@ -27,13 +27,19 @@ browsers) and Firefox ESR (Gecko), through engines.py.
   fields typed by keys; the answers are the native program's, every answer
   ever shown belonged to the inputs beside it then, and the break-even
   price is not a loss at its cent and a loss at the cent below.
+- The form's market: one group named 市场 (market) holding its two radio
+  buttons, as the engine's own accessibility names them (WebDriver's
+  computed role and label; in Firefox, puppeteer's ARIA queries over BiDi).
+- The form's answers later than the announcement's pause (the runs held
+  back past it) said once when they come; a refusal that overtakes a held
+  run said, the run's answers not.
 - No request leaves the page, no policy violation, no error; the policy
   allows nothing but the page's own hashed script and style and WebAssembly.
   What each engine lets a test see of this differs: see check_nothing_leaves.
 - Printed: the engine's version, the first prompt's time.
 
 What no driver but Chromium's DevTools protocol can do (touch, an input
-method's composition, the colour scheme, the accessibility tree, screenshots
+method's composition, the colour scheme, the whole accessibility tree, screenshots
 of a box) stays in browser_test.py, promises_test.py and page_audit_test.py.
 
 A new check is a function of (engine, context) that returns its failures,

@@ -37,6 +37,11 @@ the native program.
                                                      check_form_promises
 - axe-core, every rule, on the form at 900 px and on a 360 px phone.
                                                                 check_axe
+- The market in the accessibility tree: its two radio buttons in one group
+  named 市场 (market).                                    check_market_group
+- Answers later than the announcement's pause (the runs held back past it)
+  said once when they come; a refusal that overtakes a held run said, the
+  run's answers never.                               check_late_answers_said
 - Printed, to read: from a key to its answer painted (median and worst,
   frames), and the time to the break-even price. Kept in --work-dir (the
   README's pictures): both views at phone size, console_360.png and

@@ -56,6 +56,14 @@ in the map where they hold a criterion (its grammar, its promises, axe):
   a tap at its far corner.                              check_form_target_size
 - Each kind of refused text: its message drawn beside the field, saying
   the fix; gone when the field is right.                  check_form_errors
+- Each state of the form (a refused field, the answers and the break-even
+  price, "none up to the bound", "cannot run") in the light and dark
+  schemes, as set and with forced colours: axe-core with every rule, and
+  each text it shows drawn at 4.5:1.              check_form_states_audited
+- A phone held sideways, 740 × 360, text as set and at 200 %: in both views
+  every control reached by Tab, in view with the focus; the console's
+  answer and line, the form's answers and break-even price in view after
+  a key.                                            check_short_wide_screen
 
 Runs with Debian's /usr/bin/python3 (python3-selenium), chromium and
 chromium-driver, and axe-core from npm (`npm ci` in this folder).
