@@ -31,6 +31,7 @@ RETURN = "\ue006"  # Enter on the main keys: code "Enter" in every driver here
 ENTER = "\ue007"
 SHIFT = "\ue008"
 CONTROL = "\ue009"
+END = "\ue010"
 HOME = "\ue011"
 LEFT = "\ue012"
 RIGHT = "\ue014"
@@ -108,6 +109,10 @@ class Engine:
         if error is not None:
             raise AssertionError("the clipboard took no text: " + error)
         self.keys(CONTROL + "v" + CONTROL)
+
+    def resize(self, width, height):
+        """The page's viewport (innerWidth × innerHeight) made width × height."""
+        raise NotImplementedError
 
     def radios_in_groups(self, name):
         """The ids of the radio buttons inside each group that the engine's
@@ -210,6 +215,14 @@ class SeleniumEngine(Engine):
 
     def _open(self, url):
         self.driver.get(url)
+
+    def resize(self, width, height):
+        # The window's size holds its frame too (in WebKitGTK's MiniBrowser,
+        # its toolbar): set once, then again less what the frame took.
+        self.driver.set_window_size(width, height)
+        inner = self.script("return [innerWidth, innerHeight]")
+        if inner != [width, height]:
+            self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
 
     def radios_in_groups(self, name):
         # WebDriver's computed role and label, element by element: every
@@ -417,6 +430,9 @@ class Firefox(Engine):
 
     def click(self, element_id):
         self.call("click", selector="#" + element_id)
+
+    def resize(self, width, height):
+        self.call("size", width=width, height=height)
 
     def radios_in_groups(self, name):
         return self.call("radiosInGroups", name=name)

@@ -64,7 +64,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "cross"))
 import generate_trades  # noqa: E402
 from browser_test import DRAWN_SCREEN, EDIT_CASES, TYPED_CASES, console_screen, difference, report  # noqa: E402
-from engines import (BACKSPACE, CONTROL, CTRL_D, ENTER, ENGINES, LEFT, RETURN, RIGHT, TAB,  # noqa: E402
+from engines import (BACKSPACE, CONTROL, CTRL_D, END, ENTER, ENGINES, LEFT, RETURN, RIGHT, TAB,  # noqa: E402
                      EngineMissing, engine)
 import form_test  # noqa: E402  (its helpers only: the native program's answers, the generated trades)
 from native_wait import output_when_waiting  # noqa: E402
@@ -660,6 +660,36 @@ def check_late_answers_said(browser, context):
     if not note or len(said) != 1 or said[0][0] < typed or "".join(note.split()) not in "".join(said[0][1].split()):
         problems.append("a comma typed while a run was held back: said %r, the message %r" % (said, note))
     return report("answers later than the pause said once when they come; a refusal that overtakes a run said",
+                  problems)
+
+
+@check
+def check_short_wide_form(browser, context):
+    """The form on a phone held sideways, 740 × 360: after a key in each
+    field, the answers, the break-even price and the field all in view and
+    uncovered (wcag_test.py's check_short_wide_screen holds the same in
+    Chromium with text at 200 % and in the console too; text size is a
+    setting only Chromium's driver reaches). Catches a page that hides its
+    answers, or leaves them below the fold, on a screen less than 480 px
+    high, in this engine's layout."""
+    problems = []
+    browser.resize(740, 360)
+    try:
+        size = browser.script("return [innerWidth, innerHeight]")
+        if size != [740, 360]:
+            problems.append("the viewport is %r, not 740 × 360" % size)
+        browser.open(context.page_url + "#form")
+        browser.wait(FORM_STATE, "the form's first answers did not come")
+        for field, key in zip(form_test.FIELDS, "510"):
+            browser.script("document.getElementById(arguments[0]).focus()", field)
+            browser.keys(END + key)
+            problems += ["after a key in the %s field: %s" % (field, problem)
+                         for problem in browser.script(form_test.ANSWERS_IN_VIEW)]
+            browser.keys(BACKSPACE)
+            browser.wait(FORM_STATE, "the form's answers did not come")
+    finally:
+        browser.resize(900, 1000)
+    return report("the form at 740 × 360: the answers and the break-even price in view after a key in each field",
                   problems)
 
 

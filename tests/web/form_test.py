@@ -278,6 +278,43 @@ class Form:
                 time.sleep(0.02)
 
 
+# Whether the answers and the break-even price stand in view, once the
+# answers for the form as it stands are in: a promise of the problems. Each
+# must be on screen whole and not under anything else, and so must the
+# field that has the focus.
+ANSWERS_IN_VIEW = """
+    const answers = document.getElementById('answers');
+    const look = () => {
+      const problems = [];
+      const visible = (box, target) => {
+        if (box.top < -0.5 || box.bottom > innerHeight + 0.5 || box.left < -0.5 || box.right > innerWidth + 0.5)
+          return false;
+        const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        return hit !== null && (hit === target || target.contains(hit));
+      };
+      for (const id of ['result', 'break-even']) {
+        const element = document.getElementById(id);
+        const range = document.createRange();
+        range.selectNodeContents(element);
+        const boxes = [...range.getClientRects()].filter((box) => box.width > 0);
+        if (boxes.length === 0) problems.push('no ' + id + ' shown');
+        else if (!boxes.every((box) => visible(box, element)))
+          problems.push('the ' + id + ' ' + JSON.stringify(element.textContent.slice(0, 30)) + ' is not all in view');
+      }
+      const field = document.activeElement;
+      if (!visible(field.getBoundingClientRect(), field)) problems.push('the field typed in is not in view');
+      return problems;
+    };
+    return new Promise((resolve) => {
+      const wait = () => {
+        if (answers.getAttribute('aria-busy') === 'false') requestAnimationFrame(() => resolve(look()));
+        else setTimeout(wait, 5);
+      };
+      wait();
+    });
+"""
+
+
 def break_even_shown(text):
     """The cents of the break-even price the page shows, None for "none",
     or the text when it is neither."""

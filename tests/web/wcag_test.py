@@ -96,7 +96,7 @@ from page_audit_test import HOLD_RUNS, RUN_AXE, AccessibilityTree, read_axe  # n
 from promises_test import (OFF_SCREEN, click_at, fail_next_run,  # noqa: E402
                            first_prompt, focus_ring, status_text, tap_at, text_box)
 from screen_pixels import contrast, shot  # noqa: E402
-from form_test import EXAMPLE as FORM_EXAMPLE, FIELDS, Form, Native  # noqa: E402
+from form_test import ANSWERS_IN_VIEW, EXAMPLE as FORM_EXAMPLE, FIELDS, Form, Native  # noqa: E402
 import wcag_map  # noqa: E402
 
 WORKED_EXAMPLE = ["1", "7.04,7.25,1000"]
@@ -1468,41 +1468,6 @@ def check_form_states_audited(page_url, reference, driver, axe_source):
 
 # ---- A phone held sideways --------------------------------------------------------------
 
-# Where the answers and the break-even price stand after a key: the problems,
-# once the answers for it are in. Each must be on screen whole and not under
-# anything else, and so must the field that has the focus.
-FORM_ANSWERS_IN_VIEW = """
-    const done = arguments[0];
-    const answers = document.getElementById('answers');
-    const look = () => {
-      const problems = [];
-      const visible = (box, target) => {
-        if (box.top < -0.5 || box.bottom > innerHeight + 0.5 || box.left < -0.5 || box.right > innerWidth + 0.5)
-          return false;
-        const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-        return hit !== null && (hit === target || target.contains(hit));
-      };
-      for (const id of ['result', 'break-even']) {
-        const element = document.getElementById(id);
-        const range = document.createRange();
-        range.selectNodeContents(element);
-        const boxes = [...range.getClientRects()].filter((box) => box.width > 0);
-        if (boxes.length === 0) problems.push('no ' + id + ' shown');
-        else if (!boxes.every((box) => visible(box, element)))
-          problems.push('the ' + id + ' ' + JSON.stringify(element.textContent.slice(0, 30)) + ' is not all in view');
-      }
-      const field = document.activeElement;
-      if (!visible(field.getBoundingClientRect(), field)) problems.push('the field typed in is not in view');
-      return problems;
-    };
-    const wait = () => {
-      if (answers.getAttribute('aria-busy') === 'false') requestAnimationFrame(() => done(look()));
-      else setTimeout(wait, 5);
-    };
-    wait();
-"""
-
-
 def short_wide_problems(driver, page_url, reference, when):
     """The page at the screen it is given, in both views: every control
     reached by Tab and Shift-Tab, in view and uncovered with the focus; in
@@ -1524,7 +1489,7 @@ def short_wide_problems(driver, page_url, reference, when):
         driver.execute_script("document.getElementById(arguments[0]).focus()", field)
         ActionChains(driver).send_keys(Keys.END + key).perform()
         problems += ["%s, the form after a key in the %s field: %s" % (when, field, problem)
-                     for problem in driver.execute_async_script(FORM_ANSWERS_IN_VIEW)]
+                     for problem in driver.execute_script(ANSWERS_IN_VIEW)]
         ActionChains(driver).send_keys(Keys.BACKSPACE).perform()
         form.settle()
     if form.state()["result"] != expected:
