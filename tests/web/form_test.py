@@ -278,20 +278,25 @@ class Form:
                 time.sleep(0.02)
 
 
+# Whether a box of the page (a DOMRect) is on screen whole, and what is
+# drawn at its middle is the element `target` or inside it: nothing covers it.
+VISIBLE = """
+    const visible = (box, target) => {
+      if (box.top < -0.5 || box.bottom > innerHeight + 0.5 || box.left < -0.5 || box.right > innerWidth + 0.5)
+        return false;
+      const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+      return hit !== null && (hit === target || target.contains(hit));
+    };
+"""
+
 # Whether the answers and the break-even price stand in view, once the
 # answers for the form as it stands are in: a promise of the problems. Each
 # must be on screen whole and not under anything else, and so must the
 # field that has the focus.
-ANSWERS_IN_VIEW = """
+ANSWERS_IN_VIEW = VISIBLE + """
     const answers = document.getElementById('answers');
     const look = () => {
       const problems = [];
-      const visible = (box, target) => {
-        if (box.top < -0.5 || box.bottom > innerHeight + 0.5 || box.left < -0.5 || box.right > innerWidth + 0.5)
-          return false;
-        const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-        return hit !== null && (hit === target || target.contains(hit));
-      };
       for (const id of ['result', 'break-even']) {
         const element = document.getElementById(id);
         const range = document.createRange();

@@ -96,7 +96,7 @@ from page_audit_test import HOLD_RUNS, RUN_AXE, AccessibilityTree, read_axe  # n
 from promises_test import (OFF_SCREEN, click_at, fail_next_run,  # noqa: E402
                            first_prompt, focus_ring, status_text, tap_at, text_box)
 from screen_pixels import contrast, shot  # noqa: E402
-from form_test import ANSWERS_IN_VIEW, EXAMPLE as FORM_EXAMPLE, FIELDS, Form, Native  # noqa: E402
+from form_test import ANSWERS_IN_VIEW, EXAMPLE as FORM_EXAMPLE, FIELDS, VISIBLE, Form, Native  # noqa: E402
 import wcag_map  # noqa: E402
 
 WORKED_EXAMPLE = ["1", "7.04,7.25,1000"]
@@ -521,19 +521,13 @@ def check_motion(page_url, reference, driver):
 
 # After Enter: waits for the answer, then says how the answer (everything
 # after the latest echo) and the line fail to be in view, uncovered.
-ANSWER_IN_VIEW = """
+ANSWER_IN_VIEW = VISIBLE + """
     const done = arguments[0];
     const transcript = document.getElementById('transcript');
     const line = document.getElementById('line');
     const screen = document.getElementById('screen');
     const look = () => {
       const problems = [];
-      const visible = (box, target) => {
-        if (box.top < -0.5 || box.bottom > innerHeight + 0.5 || box.left < -0.5 || box.right > innerWidth + 0.5)
-          return false;
-        const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-        return hit !== null && (hit === target || target.contains(hit));
-      };
       const echoes = transcript.querySelectorAll('.echo');
       const range = document.createRange();
       if (echoes.length > 0) range.setStartAfter(echoes[echoes.length - 1]);
@@ -1100,23 +1094,28 @@ def form_look_problems(driver, form, when):
     return problems
 
 
+def every_scheme():
+    """(what to call it, its media features for emulated_media) for the
+    light and the dark scheme, as set and with forced colours."""
+    for forced in (False, True):
+        for scheme in ("light", "dark"):
+            media = {"prefers_color_scheme": scheme}
+            if forced:
+                media["forced_colors"] = "active"
+            yield ("forced colours, %s scheme" if forced else "%s scheme") % scheme, media
+
+
 def check_form_forced_colours(page_url, reference, driver):
     """The form in the light and dark schemes, as set and with forced
     colours: each field's edge at 3:1, the focus ring on each link of the
     switch, each market choice and each field, the chosen market's mark,
     and a refused field's message, all as drawn."""
     failures = 0
-    for forced in (False, True):
-        for scheme in ("light", "dark"):
-            media = {"prefers_color_scheme": scheme}
-            if forced:
-                media["forced_colors"] = "active"
-            with emulated_media(driver, **media):
-                form = Form(driver, page_url)
-                when = ("forced colours, %s scheme" if forced else "%s scheme") % scheme
-                failures += report("the form, %s: the fields' edges, the focus ring on each control, the market "
-                                   "chosen and a field's message show" % when,
-                                   form_look_problems(driver, form, when))
+    for when, media in every_scheme():
+        with emulated_media(driver, **media):
+            form = Form(driver, page_url)
+            failures += report("the form, %s: the fields' edges, the focus ring on each control, the market "
+                               "chosen and a field's message show" % when, form_look_problems(driver, form, when))
     return failures
 
 
@@ -1435,34 +1434,29 @@ def check_form_states_audited(page_url, reference, driver, axe_source):
     it under forced colours."""
     native = Native(reference)
     failures = 0
-    for forced in (False, True):
-        for scheme in ("light", "dark"):
-            media = {"prefers_color_scheme": scheme}
-            if forced:
-                media["forced_colors"] = "active"
-            when = ("forced colours, %s scheme" if forced else "%s scheme") % scheme
-            problems = []
-            with emulated_media(driver, **media):
-                for state_name, bring_about in FORM_STATES:
-                    form = Form(driver, page_url)
-                    boxes, found = bring_about(driver, form, native)
-                    problems += ["%s: %s" % (state_name, problem) for problem in found]
-                    driver.execute_script("document.activeElement.blur()")
-                    for box in boxes:
-                        drawn = standing_out(driver, box, 4.5)
-                        if drawn < STATE_TEXT_PX2:
-                            problems.append("%s: #%s is drawn on %.0f px² at 4.5:1, %d needed"
-                                            % (state_name, box, drawn, STATE_TEXT_PX2))
-                    driver.execute_cdp_cmd("Runtime.evaluate", {"expression": axe_source})
-                    results = driver.execute_async_script(RUN_AXE)
-                    if "error" in results:
-                        problems.append("%s: axe-core: %s" % (state_name, results["error"]))
-                    for violation in results.get("violations", []):
-                        problems.append("%s: axe-core %s (%s): %s; %s" % (
-                            state_name, violation["id"], violation["impact"], violation["help"],
-                            "; ".join(violation["nodes"][:3])))
-            failures += report("the form's states (a refused field, the answers, none, cannot run), %s: axe-core "
-                               "and every text at 4.5:1" % when, problems)
+    for when, media in every_scheme():
+        problems = []
+        with emulated_media(driver, **media):
+            for state_name, bring_about in FORM_STATES:
+                form = Form(driver, page_url)
+                boxes, found = bring_about(driver, form, native)
+                problems += ["%s: %s" % (state_name, problem) for problem in found]
+                driver.execute_script("document.activeElement.blur()")
+                for box in boxes:
+                    drawn = standing_out(driver, box, 4.5)
+                    if drawn < STATE_TEXT_PX2:
+                        problems.append("%s: #%s is drawn on %.0f px² at 4.5:1, %d needed"
+                                        % (state_name, box, drawn, STATE_TEXT_PX2))
+                driver.execute_cdp_cmd("Runtime.evaluate", {"expression": axe_source})
+                results = driver.execute_async_script(RUN_AXE)
+                if "error" in results:
+                    problems.append("%s: axe-core: %s" % (state_name, results["error"]))
+                for violation in results.get("violations", []):
+                    problems.append("%s: axe-core %s (%s): %s; %s" % (
+                        state_name, violation["id"], violation["impact"], violation["help"],
+                        "; ".join(violation["nodes"][:3])))
+        failures += report("the form's states (a refused field, the answers, none, cannot run), %s: axe-core "
+                           "and every text at 4.5:1" % when, problems)
     return failures
 
 
