@@ -348,6 +348,12 @@ GRAMMAR_CASES = [
     ("buy", "1e5e"), ("sell", "7,25"), ("sell", "7.25 "), ("sell", "买"), ("sell", "e5"),
     ("shares", ""), ("shares", "1000.5"), ("shares", "1000."), ("shares", "1,000"), ("shares", "10 00"),
     ("shares", "１０００"), ("shares", "1e"), ("shares", "1e3.5"), ("shares", "1000x"), ("shares", "abc"),
+    # What a Chinese input method types in full-width mode, and the Unicode
+    # spaces a paste brings: none is a blank or a point to the program.
+    ("buy", "\u30007.04"), ("sell", "7.25\u3000"), ("shares", "1000\u3000"), ("shares", "\u30001000"),
+    ("buy", "7．04"), ("sell", "7，25"), ("shares", "1000。"), ("buy", "＋7.04"), ("sell", "7.2５"),
+    ("buy", "\u00a07.04"), ("sell", "7.25\u202f"), ("shares", "\ufeff1000"), ("shares", "1000\u2009"),
+    ("buy", "7\u200b.04"), ("buy", "\u3000"),
 ]
 
 # Two passes before the one tried, with different numbers: a field the
