@@ -411,7 +411,7 @@ def check_grammar(url, native, driver):
             if state["result"] or state["breakEven"] or state["busy"] != "false":
                 problems.append("an answer beside it: %r %r" % (state["result"], state["breakEven"]))
             note = state["notes"][index]
-            if not re.search(r"[\u4e00-\u9fff]", note) or not re.search(r"\([a-z][a-z ,:-]+\)$", note):
+            if not re.search(r"[\u4e00-\u9fff]", note) or not re.search(r"\([a-z][a-z ,:\".-]+\)$", note):
                 problems.append("the message beside it is %r, not Chinese with English after it" % note)
             if state["described"][index] != field + "-note":
                 problems.append("the field is described by %r, not its message" % state["described"][index])

@@ -1342,6 +1342,15 @@ ERROR_CASES = [
     ("buy", "", "请输入", "enter a number"),
     ("sell", "7.25 7.30", "一个数", "one number"),
     ("buy", "7.04 ", "空格", "no blank after"),
+    # What a Chinese input method types in full-width mode, and a paste's
+    # no-break space: each names its own fix.
+    ("buy", "\u30007.04", "半角空格", "use a half-width space or delete it"),
+    ("sell", "7.25\u3000", "删去", "full-width space: delete it"),
+    ("buy", "7。04", "半角小数点", 'half-width point "."'),
+    ("sell", "7．25", "半角小数点", 'half-width point "."'),
+    ("shares", "1000。", "小数点", "no decimal point"),
+    ("sell", "7，25", "逗号", "comma is not a decimal point"),
+    ("buy", "\u00a07.04", "普通空格", "use a plain space or delete it"),
 ]
 
 
