@@ -585,6 +585,17 @@ def check_form_answers(browser, context):
                                                                           len(shown)), problems[:10])
 
 
+def open_form(browser, context):
+    """The page loaded afresh, then its form shown by "#form" in the address,
+    once the example's answers are in. (Opened at its address with "#form",
+    a page already there would only move within itself, keeping what the
+    check before typed.)"""
+    browser.open(context.page_url)
+    browser.script("location.hash = '#form'")
+    browser.wait("return !document.getElementById('form-view').hidden", "the form did not show at #form")
+    browser.wait(FORM_STATE, "the form's first answers did not come")
+
+
 @check
 def check_market_group(browser, context):
     """The form's market choices, as the engine's own accessibility gives
@@ -593,8 +604,7 @@ def check_market_group(browser, context):
     WebDriver's computed role and label, Firefox through puppeteer's ARIA
     queries (BiDi's accessibility locator). Catches choices that are no
     longer a group, a group without its name and a choice outside it."""
-    browser.open(context.page_url + "#form")
-    browser.wait(FORM_STATE, "the form's first answers did not come")
+    open_form(browser, context)
     groups = browser.radios_in_groups(form_test.MARKET_GROUP)
     if groups is None:
         return report("%s's driver cannot ask for a role and a name: the market group is not checked here"
@@ -628,8 +638,7 @@ def check_late_answers_said(browser, context):
     each engine: its timers and live region are the engine's own. Catches
     a form that says answers only when they are in by the end of the pause."""
     pause = form_test.ANNOUNCE_PAUSE_MS / 1000
-    browser.open(context.page_url + "#form")
-    browser.wait(FORM_STATE, "the form's first answers did not come")
+    open_form(browser, context)
     time.sleep(pause + 0.3)
     browser.script("const sell = document.getElementById('sell'); sell.focus(); sell.select();")
     browser.script(form_test.WATCH_ANNOUNCER)
@@ -679,8 +688,7 @@ def check_short_wide_form(browser, context):
         size = browser.script("return [innerWidth, innerHeight]")
         if size != [740, 360]:
             problems.append("the viewport is %r, not 740 × 360" % size)
-        browser.open(context.page_url + "#form")
-        browser.wait(FORM_STATE, "the form's first answers did not come")
+        open_form(browser, context)
         for field, key in zip(form_test.FIELDS, "510"):
             browser.script("document.getElementById(arguments[0]).focus()", field)
             browser.keys(END + key)

@@ -1401,20 +1401,14 @@ def refused_state(driver, form, native):
         "no message, or answers beside it: %r %r" % (state["notes"], state["result"])]
 
 
-def answers_state(driver, form, native):
-    """The example's answers and its break-even price."""
-    state = form.type_trade(*FORM_EXAMPLE)
-    ok = state["result"] == native.answers([FORM_EXAMPLE])[0] and re.search(r"\d\.\d\d$", state["breakEven"])
-    return ["result", "break-even"], [] if ok else ["shown %r %r" % (state["result"], state["breakEven"])]
-
-
-def none_state(driver, form, native):
-    """No share traded in Shanghai: its flat charges and nothing to sell, so
-    "none up to the bound" beside the answers."""
-    trade = ("1", "7.04", "7.25", "0")
-    state = form.type_trade(*trade)
-    ok = state["result"] == native.answers([trade])[0] and "没有" in state["breakEven"]
-    return ["result", "break-even"], [] if ok else ["shown %r %r" % (state["result"], state["breakEven"])]
+def answers_state(trade, break_even):
+    """How to bring about the answers for `trade` (market, buy, sell,
+    shares) beside a break-even text that `break_even` (a pattern) finds."""
+    def bring_about(driver, form, native):
+        state = form.type_trade(*trade)
+        ok = state["result"] == native.answers([trade])[0] and re.search(break_even, state["breakEven"])
+        return ["result", "break-even"], [] if ok else ["shown %r %r" % (state["result"], state["breakEven"])]
+    return bring_about
 
 
 def cannot_run_state(driver, form, native):
@@ -1425,8 +1419,12 @@ def cannot_run_state(driver, form, native):
         "the status says %r, the answers %r" % (state["status"], state["result"])]
 
 
-FORM_STATES = (("a refused field", refused_state), ("the answers and the break-even price", answers_state),
-               ("none up to the bound", none_state), ("cannot run", cannot_run_state))
+FORM_STATES = (("a refused field", refused_state),
+               ("the answers and the break-even price", answers_state(FORM_EXAMPLE, r"\d\.\d\d$")),
+               # No share traded in Shanghai: its flat charges and nothing to
+               # sell, so "none up to the bound" beside the answers.
+               ("none up to the bound", answers_state(("1", "7.04", "7.25", "0"), "没有")),
+               ("cannot run", cannot_run_state))
 # Each text that says something drawn at 4.5:1 on this much at least, in CSS
 # px²: a few characters' strokes at 16 px (each says ten characters or more).
 STATE_TEXT_PX2 = 100
