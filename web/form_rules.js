@@ -44,6 +44,7 @@ const FULL_WIDTH = /[\uff01-\uff5e]/;
 const ENTER_A_NUMBER = ["请输入一个数", "enter a number"];
 const COMMA = ["逗号不是小数点", "a comma is not a decimal point"];
 const SHARE_POINT = ["股数不带小数点", "a share count has no decimal point"];
+const HALF_WIDTH_POINT = ["请用半角小数点 \".\"", "use the half-width point \".\""];
 
 // Whether `c` is a space of any kind: one of the C locale's blanks or one of
 // the others.
@@ -60,10 +61,12 @@ function spaceProblem(id, text, index) {
   const after = [...text.slice(index + 1)].every(isSpace);
   const blankFits = before || (id === "shares" && after);
   if (text[index] === IDEOGRAPHIC_SPACE) {
-    return blankFits ? ["全角空格: 请改用半角空格或删去", "a full-width space: use a half-width space or delete it"]
+    return blankFits
+      ? ["全角空格: 请改用半角空格或删去", "a full-width space: use a half-width space or delete it"]
       : ["全角空格: 请删去", "a full-width space: delete it"];
   }
-  return blankFits ? ["特殊空格: 请改用普通空格或删去", "a special space: use a plain space or delete it"]
+  return blankFits
+    ? ["特殊空格: 请改用普通空格或删去", "a special space: use a plain space or delete it"]
     : ["特殊空格: 请删去", "a special space: delete it"];
 }
 
@@ -74,7 +77,7 @@ function inputMethodProblem(id, text) {
   for (let index = 0; index < text.length; ++index) {
     const c = text[index];
     if (c === IDEOGRAPHIC_SPACE || OTHER_SPACE.test(c)) return spaceProblem(id, text, index);
-    if (OTHER_POINT.test(c)) return id === "shares" ? SHARE_POINT : ["请用半角小数点 \".\"", "use the half-width point \".\""];
+    if (OTHER_POINT.test(c)) return id === "shares" ? SHARE_POINT : HALF_WIDTH_POINT;
     if (OTHER_COMMA.test(c)) return COMMA;
     if (FULL_WIDTH.test(c)) return ["请用半角数字和符号", "full-width characters: use half-width ones"];
   }

@@ -125,7 +125,8 @@ const GRAMMAR = [
   ["buy", "７.04", HALF_WIDTH], ["buy", "7.0４", HALF_WIDTH], ["sell", "＋7.25", HALF_WIDTH],
   ["sell", "－7.25", HALF_WIDTH], ["buy", "7.04ｅ1", HALF_WIDTH], ["shares", "1000Ｅ1", HALF_WIDTH],
   // The first such character decides.
-  ["buy", "７。０４", HALF_WIDTH], ["buy", "7。０４", HALF_WIDTH_POINT], ["buy", "\u30007，04", FULL_WIDTH_SPACE_FITS],
+  ["buy", "７。０４", HALF_WIDTH], ["buy", "7。０４", HALF_WIDTH_POINT],
+  ["buy", "\u30007，04", FULL_WIDTH_SPACE_FITS],
   // Other Unicode spaces, as a paste brings them: no blank to the program.
   ["buy", "\u00a07.04", OTHER_SPACE_FITS], ["buy", "7.04\u00a0", OTHER_SPACE], ["sell", "7\u2009.25", OTHER_SPACE],
   ["shares", "1000\u00a0", OTHER_SPACE_FITS], ["shares", "1\u202f000", OTHER_SPACE],
@@ -249,7 +250,8 @@ const PIECES = [
 const PIECES_WEIGHT = PIECES.reduce((sum, [weight]) => sum + weight, 0);
 // A character the program does not read that an input method or a paste
 // brings: a text holding one gets the message for the first such.
-const BROUGHT = /[\u0085\u00a0\u1680\u180e\u2000-\u200d\u2028\u2029\u202f\u205f\u2060\u3000-\u3002\ufeff\uff01-\uff5e\uff61]/;
+const BROUGHT =
+  /[\u0085\u00a0\u1680\u180e\u2000-\u200d\u2028\u2029\u202f\u205f\u2060\u3000-\u3002\ufeff\uff01-\uff5e\uff61]/;
 
 // A seeded generator of numbers in [0, 1) (mulberry32): a failure repeats.
 function seeded(seed) {

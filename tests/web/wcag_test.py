@@ -1438,7 +1438,10 @@ def check_form_states_audited(page_url, reference, driver, axe_source):
     drawn at 4.5:1 against its background (screenshots). Catches a colour
     fixed for one scheme (the light scheme's dark red message, or a dark
     grey for the answers, on the dark page), and a state whose style hides
-    it under forced colours."""
+    it under forced colours. Chromium only: the schemes and forced colours
+    are emulated through its DevTools protocol, and axe-core is loaded
+    through it past the page's policy; the other engines' drivers have
+    neither."""
     native = Native(reference)
     failures = 0
     for when, media in every_scheme():
