@@ -227,11 +227,12 @@ test("the share-count pattern is the one the form applies", () => {
 // brings, each tried in each field of the example: every text the form
 // takes, the native program reads whole, with the answers of its plain
 // spelling (after a pass with other numbers, so that a field it did not
-// store shows); every text it refuses gets a message in Chinese and
-// English, and one holding a character that an input method or a paste
-// brings gets that character's fix, never the generic message. The form
-// runs the program only on texts it takes, so the first rule is also what
-// keeps it from "cannot run" for any field's text.
+// store shows), and the form's own asking of the module gives those
+// answers, where a line read otherwise would be its "cannot run"; every
+// text it refuses gets a message in Chinese and English, and one holding a
+// character that an input method or a paste brings gets that character's
+// fix, never the generic message. The form runs the program only on texts
+// it takes, so no field's text can bring "cannot run".
 const DRAWN_TEXTS = 4000;
 const DRAW_SEED = 20261219;
 // Trades asked about in one run of the native program.
@@ -302,7 +303,7 @@ function passesAfterPoison(lines) {
   return [...passesAfterPoison(lines.slice(0, half)), ...passesAfterPoison(lines.slice(half))];
 }
 
-test("the field grammar against the native program, on drawn texts", () => {
+test("the field grammar against the native program, on drawn texts", async () => {
   const random = seeded(DRAW_SEED);
   const texts = [...new Set(Array.from({ length: DRAWN_TEXTS }, () => drawText(random)))];
   const problems = [];
@@ -332,10 +333,21 @@ test("the field grammar against the native program, on drawn texts", () => {
     const part = taken.slice(from, from + PER_RUN);
     const read = passesAfterPoison(part.map(([field, text]) => line(field, text)));
     const plain = passesAfterPoison(part.map(([field, text]) => line(field, plainSpelling(text))));
+    // What the form then shows, asked as the form asks the module: where a
+    // line is not read as one pass this throws, as the form's "cannot run".
+    let shown;
+    try {
+      shown = (await answerLines(wasmModule, part.flatMap(([field, text]) => [POISONS[1], ["1", line(field, text)]])))
+        .filter((_, index) => index % 2 === 1);
+    } catch (error) {
+      problems.push("texts taken, but the form's run of them fails: " + error.message);
+      shown = [];
+    }
     part.forEach(([field, text], index) => {
       const row = field + " " + JSON.stringify(text) + ": taken, but ";
       if (read[index] === null) problems.push(row + "the native program does not read it as one whole pass");
       else if (read[index] !== plain[index]) problems.push(row + "its answers are not those of " + plainSpelling(text));
+      else if (shown.length > 0 && shown[index] !== read[index]) problems.push(row + "the form would show other answers");
     });
   }
   assert.deepEqual(problems.slice(0, 20), [], problems.length + " of " + 3 * texts.length + " tries failed");
