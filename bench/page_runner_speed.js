@@ -18,7 +18,7 @@ const counting = require("../tests/web/host_calls.js");
 // global scope. A run on `input` with its end after it.
 const web = path.join(__dirname, "..", "web");
 vm.runInThisContext(fs.readFileSync(path.join(web, "wasi_run.js"), "utf8"), { filename: "wasi_run.js" });
-const pageRunner = { runEnded: (module, input) => runTradecalc(module, input, true, 0) };
+const pageRunner = { runEnded: async (module, input) => (await startProgram(module)).send(input, true) };
 
 async function medianMs(repeats, run) {
   const times = [];

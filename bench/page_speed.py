@@ -9,7 +9,9 @@ fails on a time.
     the host calls a pass the page's runner makes;
   - in headless Chromium, at CPU throttling 1x and 4x
     (Emulation.setCPUThrottlingRate): the first prompt painted after the
-    page's script starts; a 2,000-line paste on screen; Enter to its answer
+    page's script starts; a 2,000-line paste on screen (its last line and
+    the answer to it, where the person looks; and all of it, the transcript
+    no longer busy); Enter to its answer
     painted after 1,000 and after 10,000 passes; a key in the form's buy
     price to its three answer lines painted and to its break-even price
     painted (median and worst of the keys, each a buy price not asked before).
@@ -41,6 +43,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from compare import generate_realistic  # noqa: E402
+from selenium import webdriver  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 PASSES = 2000
 SEED = 1
@@ -94,8 +99,6 @@ def node_runner(module, passes_path, repeats):
 # ---- In Chromium ------------------------------------------------------------------
 
 def start_browser():
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     arguments = ["--headless=new", "--disable-dev-shm-usage", "--disable-gpu", "--window-size=1000,800"]
@@ -103,7 +106,9 @@ def start_browser():
         arguments.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
     for argument in arguments:
         options.add_argument(argument)
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_script_timeout(WAIT_SECONDS)
+    return driver
 
 
 # Before the page's own script: the time it starts (the moment its script
@@ -148,16 +153,29 @@ function whenPainted(start, shown, done) {
 }
 """
 
-# Pastes arguments[0] into the console's line; done(ms) once it is all on screen.
+# Pastes arguments[0] (whole lines) into the console's line; done([ms to
+# its last line and the answer to it painted, ms to all of it painted: the
+# transcript no longer busy]).
 PASTE_PROBE = PAINTED + r"""
 const [text, done] = arguments;
 const line = document.getElementById('line');
 const transcript = document.getElementById('transcript');
 const data = new DataTransfer();
 data.setData('text/plain', text);
+const lastEcho = text.trimEnd().split('\n').pop() + '\n';
+const echoes = transcript.getElementsByClassName('echo');
+const painted = [null, null];
+const both = (which) => (ms) => {
+  painted[which] = ms;
+  if (painted.every((time) => time !== null)) done(painted);
+};
 const start = performance.now();
 line.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
-whenPainted(start, () => transcript.getAttribute('aria-busy') === 'false', done);
+whenPainted(start, () => {
+  const echo = echoes[echoes.length - 1];
+  return echo !== undefined && echo.textContent === lastEcho && echo.nextSibling !== null;
+}, both(0));
+whenPainted(start, () => transcript.getAttribute('aria-busy') === 'false', both(1));
 """
 
 # Types arguments[0] on the console's line and sends it with Enter.
@@ -194,7 +212,6 @@ whenPainted(start, () => breakEven.textContent !== '', both(1));
 
 
 def open_page(driver, url):
-    from selenium.webdriver.support.ui import WebDriverWait
     driver.get(url)
     WebDriverWait(driver, WAIT_SECONDS).until(
         lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
@@ -215,6 +232,8 @@ def browser_figures(driver, url, rate, samples):
     prompts = []
     for _ in range(samples):
         open_page(driver, url)
+        WebDriverWait(driver, WAIT_SECONDS).until(
+            lambda d: d.execute_script("return window.pageSpeed.promptPainted !== undefined"))
         times = driver.execute_script("return window.pageSpeed")
         prompts.append(times["promptPainted"] - times["scriptStart"])
     figures["first prompt painted"] = statistics.median(prompts)
@@ -224,7 +243,8 @@ def browser_figures(driver, url, rate, samples):
     for _ in range(samples):
         open_page(driver, url)
         pastes.append(driver.execute_async_script(PASTE_PROBE, paste))
-    figures["2,000-line paste on screen"] = statistics.median(pastes)
+    figures["2,000-line paste on screen"] = statistics.median(last for last, _ in pastes)
+    figures["  ... all of it laid out"] = statistics.median(whole for _, whole in pastes)
 
     for passes in (1000, 10000):
         open_page(driver, url)
@@ -236,7 +256,6 @@ def browser_figures(driver, url, rate, samples):
         figures["Enter after {:,} passes".format(passes)] = statistics.median(times)
 
     driver.get(url + "#form")
-    from selenium.webdriver.support.ui import WebDriverWait
     WebDriverWait(driver, WAIT_SECONDS).until(
         lambda d: d.execute_script("return document.getElementById('break-even').textContent !== ''"))
     answers, break_evens = [], []

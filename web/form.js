@@ -65,13 +65,29 @@ const formStatus = document.getElementById("form-status");
 const announcer = document.getElementById("announce");
 const FORM_LINE_FEED = 0x0a;
 
+// The program the form types into, started once and kept waiting at its
+// first prompt, the market's, between the form's questions: each pass ends
+// there again. Resolves to {session, prompt}: prompt the bytes of that
+// prompt, what the program writes before its first read.
+let formProgram = null;
+function formSession() {
+  if (formProgram === null) {
+    formProgram = compileProgram().then(startProgram).then((session) => {
+      const first = session.send(new Uint8Array(0), false);
+      return { session, prompt: first.output.slice() };
+    });
+    formProgram.catch(() => (formProgram = null));
+  }
+  return formProgram;
+}
+
 // The answer lines the program writes for `trades`, a list of [market,
 // "buy,sell,shares"] typed as a person types them at the console: the
 // market's line, then the trade line, pass after pass. Resolves to one text
 // per pass, its three lines as written (decoded from GBK). Each pass's lines
 // are what the program wrote between its read at the start of the trade line
 // and its read at the start of the next pass, less the prompt it writes
-// before that read: the prompt is what it wrote before its first read.
+// before that read.
 async function answerLines(trades) {
   const bytes = [];
   const passes = trades.map(([market, line]) => {
@@ -81,19 +97,21 @@ async function answerLines(trades) {
     bytes.push(FORM_LINE_FEED);
     return [start, bytes.length];
   });
-  const run = await runTradecalc(await compileProgram(), Uint8Array.from(bytes), false);
+  const { session, prompt } = await formSession();
+  const run = session.send(Uint8Array.from(bytes), false);
   const outputAt = new Map();
-  for (const [offset, length] of run.reads) {
-    if (!outputAt.has(offset)) outputAt.set(offset, length);
+  for (let i = 0; i < run.reads.length; i += 2) {
+    if (!outputAt.has(run.reads[i])) outputAt.set(run.reads[i], run.reads[i + 1]);
   }
-  const prompt = run.output.subarray(0, outputAt.get(0));
   const decoder = new TextDecoder("gbk");
   return passes.map(([start, end], index) => {
     const from = outputAt.get(start);
     const to = outputAt.get(end) - prompt.length;
     // The pass must have come to the next prompt: else the program read the
-    // line otherwise than the form meant, and its output is no answer.
+    // line otherwise than the form meant, and its output is no answer; nor
+    // is the program where the next question expects it, so it starts afresh.
     if (!(from <= to) || !run.output.subarray(to, to + prompt.length).every((byte, i) => byte === prompt[i])) {
+      formProgram = null;
       throw new Error("the program did not answer the trade line " + JSON.stringify(trades[index][1]));
     }
     return decoder.decode(run.output.subarray(from, to));

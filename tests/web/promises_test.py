@@ -98,14 +98,14 @@ def first_prompt(reference):
 
 
 def fail_next_run(driver):
-    """The next run fails as a run out of memory does: its module does not
-    instantiate. Runs after it are as before."""
+    """The next run fails as a run out of memory does: the first view of a
+    part of the program's memory it makes, to copy what the program wrote,
+    cannot be had. Runs after it are as before."""
     driver.execute_script("""
-        const instantiate = WebAssembly.instantiate;
-        WebAssembly.instantiate = () => {
-          WebAssembly.instantiate = instantiate;
-          return Promise.reject(new RangeError(
-            'WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance'));
+        const subarray = Uint8Array.prototype.subarray;
+        Uint8Array.prototype.subarray = function () {
+          Uint8Array.prototype.subarray = subarray;
+          throw new RangeError('Out of memory: Array buffer allocation failed');
         };""")
 
 
