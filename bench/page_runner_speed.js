@@ -11,14 +11,15 @@
 const fs = require("fs");
 const path = require("path");
 const { performance } = require("perf_hooks");
-const vm = require("vm");
+const { pathToFileURL } = require("url");
 const counting = require("../tests/web/host_calls.js");
 
-// The page's runner, loaded as the page loads it: plain scripts sharing one
-// global scope. A run on `input` with its end after it.
-const web = path.join(__dirname, "..", "web");
-vm.runInThisContext(fs.readFileSync(path.join(web, "wasi_run.js"), "utf8"), { filename: "wasi_run.js" });
-const pageRunner = { runEnded: async (module, input) => (await startProgram(module)).send(input, true) };
+// The page's runner, its own module: a run on `input` with its end after it,
+// from the program's start.
+const importPage = (name) => import(pathToFileURL(path.join(__dirname, "..", "web", name)).href);
+const pageRunner = {
+  runEnded: async (module, input) => (await pageRunner.startProgram(module)).send(input, true),
+};
 
 async function medianMs(repeats, run) {
   const times = [];
@@ -32,6 +33,7 @@ async function medianMs(repeats, run) {
 }
 
 async function main() {
+  ({ startProgram: pageRunner.startProgram } = await importPage("wasi_run.js"));
   const [modulePath, passesPath, repeatsText] = process.argv.slice(2);
   const module = new WebAssembly.Module(fs.readFileSync(modulePath));
   const input = new Uint8Array(fs.readFileSync(passesPath));

@@ -1,6 +1,6 @@
 // Runs the compiled calculator (a WASI command) on bytes held in memory: the
 // few WASI calls the program makes, answered by plain JavaScript, for a page
-// that has no Node and no files. Shared by the page and its tests.
+// that has no Node and no files. Shared by both views and their tests.
 //
 // The program is started once and kept where it waits. The page carries it
 // built with Binaryen's Asyncify: at the read that finds no byte left, the
@@ -8,8 +8,11 @@
 // when more input comes, the stack is rewound and that read goes on with it.
 // So a line sent costs its own pass, however long the dialogue before it.
 //
-// Exports (as a module): startProgram, runTradecalc.
-"use strict";
+// Exports startProgram (the program started, to be sent input and resumed),
+// resumable (whether a module's program can be),
+// runTradecalc (one run of the program on some bytes), outputAtReads (from
+// the reads a run made, what it had written at each input offset) and
+// LINE_FEED_BYTE (the byte that ends a line the program reads).
 
 // ---- The WASI calls ----------------------------------------------------------
 // WASI error numbers (wasi_snapshot_preview1) the calls below return.
@@ -21,7 +24,8 @@ const WASI_ENOSYS = 52;
 // to a console in its console-sized calls.
 const WASI_FILETYPE_CHARACTER_DEVICE = 2;
 const WASI_RIGHTS_READ_WRITE = (1n << 1n) | (1n << 6n);
-const LINE_FEED_BYTE = 0x0a;
+// The line end the program reads and writes ("\n"; a console sends no "\r").
+export const LINE_FEED_BYTE = 0x0a;
 // Asyncify's buffer: two 32-bit words,
 // where the saved stack goes on and where it must end, then the stack. The
 // program never grows its memory, so a page added after its own holds it.
@@ -53,6 +57,7 @@ class ProgramSession {
     this.status = null;              // the exit status, once it has ended
     this.waiting = false;            // unwound at a read, waiting for input
     this.rewinding = false;          // rewound, not yet back in that read
+    this.stopped = false;            // stopped at a read for good (no Asyncify)
     this.asyncifyData = 0;
     this.bytes = null;               // views of the memory, remade if it grows
     this.words = null;
@@ -100,7 +105,7 @@ class ProgramSession {
   // pairs, one for every read (the one it resumes at first, at 0 and 0).
   // The output is valid until the next send, which reuses its memory.
   send(input, ended) {
-    if (this.status !== null) throw new Error("the program has ended");
+    if (this.status !== null || this.stopped) throw new Error("the program has ended");
     this.input = input;
     this.taken = 0;
     this.ended = ended;
@@ -119,7 +124,8 @@ class ProgramSession {
       else this.status = 0;
     } catch (stop) {
       if (stop instanceof ProgramExit) this.status = stop.status;
-      else if (!(stop instanceof WaitingForInput)) throw stop;
+      else if (stop instanceof WaitingForInput) this.stopped = true;
+      else throw stop;
     }
     return { output: this.output.subarray(0, this.outputLength), status: this.status, reads: this.reads };
   }
@@ -209,8 +215,15 @@ class ProgramSession {
   }
 }
 
+// Whether a program of `module` can be sent more input once it waits: the
+// module was built with Asyncify. Without, a session's first send stops it
+// for good at the first read that finds nothing left.
+export function resumable(module) {
+  return WebAssembly.Module.exports(module).some((entry) => entry.name === "asyncify_start_unwind");
+}
+
 // Resolves to a ProgramSession of `module`, instantiated and not yet run.
-async function startProgram(module) {
+export async function startProgram(module) {
   const session = new ProgramSession(module);
   await session.instantiate();
   return session;
@@ -222,10 +235,23 @@ async function startProgram(module) {
 // end of the input and the program runs to its end. Resolves to {output,
 // status, reads}: reads one [input offset, output length] pair for every
 // read. For the tests, and for a module built without Asyncify.
-async function runTradecalc(module, input, ended) {
+export async function runTradecalc(module, input, ended) {
   const session = await startProgram(module);
   const run = session.send(input, ended);
   const reads = [];
   for (let i = 0; i < run.reads.length; i += 2) reads.push([run.reads[i], run.reads[i + 1]]);
   return { output: run.output.slice(), status: run.status, reads };
+}
+
+// What a run had written when it first came to a read at each input offset:
+// a Map from offset to output length, from `reads`, a send's flat list of
+// [offset, length] pairs. The first read counts, as that is where the
+// program began to wait for what follows; a later one at the same offset
+// (at the end of the input) may come after more output.
+export function outputAtReads(reads) {
+  const outputAt = new Map();
+  for (let i = 0; i < reads.length; i += 2) {
+    if (!outputAt.has(reads[i])) outputAt.set(reads[i], reads[i + 1]);
+  }
+  return outputAt;
 }

@@ -60,6 +60,7 @@ import generate_trades  # noqa: E402
 from browser_test import DRAWN_SCREEN, EDIT_CASES, TYPED_CASES, console_screen, difference, report  # noqa: E402
 from engines import (BACKSPACE, CONTROL, CTRL_D, ENTER, ENGINES, LEFT, RETURN, RIGHT, TAB,  # noqa: E402
                      EngineMissing, engine)
+import form_rules  # noqa: E402
 import form_test  # noqa: E402  (its helpers only: the native program's answers, the generated trades)
 from native_wait import output_when_waiting  # noqa: E402
 
@@ -315,9 +316,9 @@ GBK_TABLE = """
         if (trail === 0x7f) continue;
         let character = '';
         try { character = decoder.decode(Uint8Array.of(lead, trail)); } catch (error) {}
-        if (character) table[(lead << 8) | trail] = [character, encodeGbk(character)];
+        if (character) table[(lead << 8) | trail] = [character, tradecalcTestHooks.encodeGbk(character)];
       }
-    table[0x80] = [new TextDecoder('gbk').decode(Uint8Array.of(0x80)), encodeGbk('\u20ac')];
+    table[0x80] = [new TextDecoder('gbk').decode(Uint8Array.of(0x80)), tradecalcTestHooks.encodeGbk('\u20ac')];
     // As one string: WebKitGTK's driver takes minutes over an object this big.
     return JSON.stringify(table);
 """
@@ -396,10 +397,10 @@ def check_base64(browser, context):
         const digest = (bytes) => crypto.subtle.digest('SHA-256', bytes).then(
           (hash) => [...new Uint8Array(hash)].map((b) => b.toString(16).padStart(2, '0')).join(''));
         const fromBase64 = Uint8Array.fromBase64;
-        const native = fromBase64 ? decodeBase64(text) : null;
+        const native = fromBase64 ? tradecalcTestHooks.decodeBase64(text) : null;
         delete Uint8Array.fromBase64;
         let fallback;
-        try { fallback = decodeBase64(text); } finally { if (fromBase64) Uint8Array.fromBase64 = fromBase64; }
+        try { fallback = tradecalcTestHooks.decodeBase64(text); } finally { if (fromBase64) Uint8Array.fromBase64 = fromBase64; }
         return Promise.all([native && digest(native), digest(fallback),
                             WebAssembly.compile(fallback).then(() => true, (error) => String(error))]);""")
     problems = []
@@ -472,7 +473,7 @@ FORM_REFUSED = [("buy", "7,04"), ("sell", "abc"), ("shares", ""), ("buy", "7.04 
 FORM_TRADES = 30
 # Sell prices, in cents, where "none" shown must be a loss: the search's
 # first questions (its bound's ends) and a few between.
-NONE_PROBES = (1, 100, 10000, 1000000, form_test.HIGHEST_CENTS)
+NONE_PROBES = (1, 100, 10000, 1000000, form_rules.HIGHEST_CENTS)
 
 
 def type_form(browser, market, texts, by_arrow):
@@ -558,11 +559,11 @@ def check_form_answers(browser, context):
             continue
         for cents in NONE_PROBES if shown is None else (shown, shown - 1) if shown > 1 else (shown,):
             asked.append((trade, shown, cents))
-    profits = native.answers([(t[0], t[1], form_test.cents_text(c), t[3]) for t, _, c in asked]) if asked else []
+    profits = native.answers([(t[0], t[1], form_rules.cents_text(c), t[3]) for t, _, c in asked]) if asked else []
     for (trade, shown, cents), lines in zip(asked, profits):
-        if form_test.profit_not_negative(lines) != (cents == shown):
+        if form_rules.profit_not_negative(lines) != (cents == shown):
             problems.append("trade %r: break-even %s shown, but at %s the program prints %r" % (
-                trade, "none" if shown is None else form_test.cents_text(shown), form_test.cents_text(cents),
+                trade, "none" if shown is None else form_rules.cents_text(shown), form_rules.cents_text(cents),
                 lines.rstrip("\n").split("\n")[-1]))
 
     shown = json.loads(browser.script("return JSON.stringify(window.shownAnswers)"))

@@ -66,17 +66,17 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "cross"))
 import generate_trades  # noqa: E402
 from browser_test import WAIT_SECONDS, Page, color_scheme, report, run_checks, start_browser, viewport  # noqa: E402
+# The page's bound on the break-even price in cents, the pause in typing (ms)
+# after which the answers are said, the share counts the form takes, and
+# how it writes a price and reads a profit: the page's own, from its module.
+from form_rules import (ANNOUNCE_PAUSE_MS, HIGHEST_CENTS, SHARE_COUNT, cents_text, cents_texts,  # noqa: E402
+                        profits_not_negative)
 from native_wait import output_at_end, output_when_waiting  # noqa: E402
 from page_audit_test import RUN_AXE, AccessibilityTree, ax_property, name, read_axe  # noqa: E402
 from promises_test import soft_enter  # noqa: E402
 
 FIELDS = ("buy", "sell", "shares")
 EXAMPLE = ("1", "7.04", "7.25", "1000")
-# The page's bound on the break-even sell price, in cents.
-HIGHEST_CENTS = 10000000
-# The answers are said after this pause in typing (ms); keys closer
-# together than this are one burst.
-ANNOUNCE_PAUSE_MS = 600
 
 
 def gbk(text):
@@ -112,20 +112,6 @@ class Native:
         if found is None:
             raise AssertionError("the native program did not answer every generated trade in one pass")
         return found
-
-
-def profit_not_negative(lines):
-    """The page's rule for a printed profit: "nan" is no number; "-0.000000"
-    is zero, not a loss."""
-    amount = lines.rstrip("\n").split("\n")[-1]
-    amount = re.search(r"[-+0-9.a-zA-Z]*$", amount).group(0)
-    if "nan" in amount.lower():
-        return False
-    return not amount.startswith("-") or not re.search(r"[1-9]|inf", amount)
-
-
-def cents_text(cents):
-    return "%d.%02d" % (cents // 100, cents % 100)
 
 
 # ---- The form in the browser ------------------------------------------------------
@@ -396,9 +382,6 @@ def check_grammar(url, native, driver):
 
 # ---- 2. Generated trades ---------------------------------------------------------------
 
-COUNT = re.compile(r"^[\t\n\v\f\r ]*[+-]?[0-9]+(?:[eE][+-]?[0-9]+)?[\t\n\v\f\r ]*$")
-
-
 # Trades first in every run, their break-even price always checked; each
 # pins a rule of the search.
 PINNED = [
@@ -428,9 +411,9 @@ def generated_trades(count, seed):
             buy = generate_trades.signed(rng, generate_trades.price(rng))
             sell = generate_trades.signed(rng, generate_trades.price(rng))
             shares = generate_trades.signed(rng, generate_trades.shares(rng))
-            if not COUNT.match(shares):
+            if not SHARE_COUNT.match(shares):
                 shares = shares.split(".")[0] or "0"
-        if max(len(buy), len(sell), len(shares)) > 48 or not COUNT.match(shares):
+        if max(len(buy), len(sell), len(shares)) > 48 or not SHARE_COUNT.match(shares):
             continue
         trades.append((rng.choice("12"), buy, sell, shares))
     return trades
@@ -450,15 +433,16 @@ def break_even_problems(native, trade, shown):
         # Too many passes for one look at each here: every yuan over the
         # first 1,000, then every 100 yuan.
         cents = sorted(set(c for c in cents if c <= 100000 or c % 10000 == 0 or c > HIGHEST_CENTS - 100))
-        profits = native.answers([(market, buy, cents_text(c), shares) for c in cents])
-        good = [c for c, lines in zip(cents, profits) if profit_not_negative(lines)]
+        profits = native.answers([(market, buy, text, shares) for text in cents_texts(cents)])
+        good = [c for c, ok in zip(cents, profits_not_negative(profits)) if ok]
         return ["none shown, but the program's profit at %s is not negative" % cents_text(good[0])] if good else []
     cents = list(range(max(1, shown - 100), shown + 1))
-    profits = native.answers([(market, buy, cents_text(c), shares) for c in cents])
+    profits = native.answers([(market, buy, text, shares) for text in cents_texts(cents)])
+    counted = profits_not_negative(profits)
     problems = []
-    if not profit_not_negative(profits[-1]):
+    if not counted[-1]:
         problems.append("at %s the profit is %r" % (cents_text(shown), profits[-1].split("\n")[-2]))
-    below = [c for c, lines in zip(cents[:-1], profits[:-1]) if profit_not_negative(lines)]
+    below = [c for c, ok in zip(cents[:-1], counted[:-1]) if ok]
     if below:
         problems.append("%s shown, but at %s the profit is not negative" % (cents_text(shown), cents_text(below[-1])))
     return problems
