@@ -1,12 +1,16 @@
 // The page's runner under Node, timed and counted, for bench/page_speed.py:
-// the page's own code (web/), loaded as the page tests load it, on passes
-// read from a file. Every instantiation of the module and every call it makes
-// to the page's WASI functions is counted by wrapping WebAssembly's own
+// the page's own code (web/), its own module, on passes read from a file.
+// Every instantiation of the module and every call it makes to the page's
+// WASI functions is counted by host_calls.js, which wraps WebAssembly's own
 // instantiate, so the counts need no help from the code they count.
 //   node page_runner_speed.js MODULE PASSES_FILE REPEATS
-// writes one JSON object: the median milliseconds of a run on the whole file
-// (the input ended) and on no input, the passes in the file, and the host
-// calls and instantiations of one run on the whole file, by name.
+// writes one JSON object, the times the median milliseconds of REPEATS:
+//   sent: the passes sent to a program started before and waiting, as the
+//     page sends lines (sentNone: the same with no input);
+//   fresh: the program started, and run on the passes to the end of input
+//     (freshNone: on no input);
+// with the passes in the file, and the host calls and instantiations of
+// one fresh run, by name.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -14,12 +18,7 @@ const { performance } = require("perf_hooks");
 const { pathToFileURL } = require("url");
 const counting = require("../tests/web/host_calls.js");
 
-// The page's runner, its own module: a run on `input` with its end after it,
-// from the program's start.
 const importPage = (name) => import(pathToFileURL(path.join(__dirname, "..", "web", name)).href);
-const pageRunner = {
-  runEnded: async (module, input) => (await pageRunner.startProgram(module)).send(input, true),
-};
 
 async function medianMs(repeats, run) {
   const times = [];
@@ -33,20 +32,29 @@ async function medianMs(repeats, run) {
 }
 
 async function main() {
-  ({ startProgram: pageRunner.startProgram } = await importPage("wasi_run.js"));
+  const { startProgram } = await importPage("wasi_run.js");
   const [modulePath, passesPath, repeatsText] = process.argv.slice(2);
   const module = new WebAssembly.Module(fs.readFileSync(modulePath));
   const input = new Uint8Array(fs.readFileSync(passesPath));
+  const none = new Uint8Array(0);
   const passes = input.reduce((lines, byte) => lines + (byte === 0x0a), 0) / 2;
   const repeats = Number(repeatsText);
+  const runFresh = async (bytes) => (await startProgram(module)).send(bytes, true);
+
   const counts = counting.start();
-  await pageRunner.runEnded(module, input);
+  await runFresh(input);
   const calls = counting.stop(counts);
-  // Warm-up, then the timed runs: with input, and with none (start and end).
-  await medianMs(3, () => pageRunner.runEnded(module, input));
-  const whole = await medianMs(repeats, () => pageRunner.runEnded(module, input));
-  const empty = await medianMs(repeats, () => pageRunner.runEnded(module, new Uint8Array(0)));
-  process.stdout.write(JSON.stringify({ whole, empty, passes, calls }));
+
+  const waiting = await startProgram(module);
+  waiting.send(none, false);
+  // Warm-up: V8 compiles the module quickly first, and well once it is hot.
+  await medianMs(30, () => waiting.send(input, false));
+  const sent = await medianMs(repeats, () => waiting.send(input, false));
+  const sentNone = await medianMs(repeats, () => waiting.send(none, false));
+  await medianMs(30, () => runFresh(input));
+  const fresh = await medianMs(repeats, () => runFresh(input));
+  const freshNone = await medianMs(repeats, () => runFresh(none));
+  process.stdout.write(JSON.stringify({ sent, sentNone, fresh, freshNone, passes, calls }));
 }
 
 main();

@@ -6,7 +6,9 @@ fails on a time.
   - per pass at 2,000 passes: the native program, and the page's runner
     under Node (web/'s own code, as the page tests load it); each the median
     run on 2,000 passes less the median run on none, divided by 2,000, with
-    the host calls a pass the page's runner makes;
+    the host calls a pass the page's runner makes. The page's runner twice:
+    the passes sent to a program started before and waiting, as the page
+    sends lines, and a run from the program's start to the end of input;
   - in headless Chromium, at CPU throttling 1x and 4x
     (Emulation.setCPUThrottlingRate): the first prompt painted after the
     page's script starts; a 2,000-line paste on screen (its last line and
@@ -92,7 +94,8 @@ def node_runner(module, passes_path, repeats):
     done = subprocess.run(["node", os.path.join(HERE, "page_runner_speed.js"), module, passes_path, str(repeats)],
                           stdout=subprocess.PIPE, check=True, timeout=WAIT_SECONDS)
     figures = json.loads(done.stdout)
-    figures["per_pass_us"] = (figures["whole"] - figures["empty"]) / figures["passes"] * 1e3
+    for name in ("sent", "fresh"):
+        figures[name + "_us"] = (figures[name] - figures[name + "None"]) / figures["passes"] * 1e3
     return figures
 
 
@@ -289,9 +292,10 @@ def main():
         native = native_per_pass_us(args.program, passes_path, repeats)
         node = node_runner(args.module, passes_path, repeats)
     calls = node["calls"]["calls"]
-    print("Per pass at {:,} passes (a run less a run on no input): native {:.3f} µs, "
-          "the page's runner under Node {:.3f} µs (target {} µs), {:.0f}x native".format(
-              PASSES, native, node["per_pass_us"], TARGETS["per pass, µs"], node["per_pass_us"] / native))
+    print("Per pass at {:,} passes (a run less a run on no input): native {:.3f} µs; the page's runner "
+          "under Node {:.3f} µs sent to the program waiting, as the page sends lines (target {} µs), {:.0f}x "
+          "native; {:.3f} µs in a run from the program's start".format(
+              PASSES, native, node["sent_us"], TARGETS["per pass, µs"], node["sent_us"] / native, node["fresh_us"]))
     print("  the page's runner: {} instantiation(s) a run; host calls a pass: {:.2f} ({})".format(
         node["calls"]["instantiations"], sum(calls.values()) / PASSES,
         ", ".join("%s %.2f" % (name, count / PASSES) for name, count in sorted(calls.items()))))

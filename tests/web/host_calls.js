@@ -1,44 +1,59 @@
 // Counts what the page's code asks of WebAssembly, with no help from that
-// code: every instantiation of a module, and every call the instance makes
-// to a function it imports, by the import's name. Wraps WebAssembly's own
-// instantiate and Instance while counting; stop() puts them back.
+// code: every instantiation of a module, every call an instance makes to a
+// function it imports, and every call made to a function it exports (such
+// as _start, once a run), by name. Wraps WebAssembly.instantiate and
+// WebAssembly.Instance while counting; stop() puts them back. For Node (a
+// CommonJS module) and for a page (a script that sets window.hostCalls).
 //   const counts = start(); ...run the page's code...; stop(counts)
-//   -> {instantiations: N, calls: {fd_read: N, fd_write: N, ...}}
+//   -> {instantiations: N, calls: {fd_read: N, ...}, exports: {_start: N, ...}}
 "use strict";
+(function () {
+  const original = { instantiate: WebAssembly.instantiate, Instance: WebAssembly.Instance };
 
-const original = { instantiate: WebAssembly.instantiate, Instance: WebAssembly.Instance };
-
-function countedImports(imports, counts) {
-  const counted = {};
-  for (const [moduleName, entries] of Object.entries(imports || {})) {
-    counted[moduleName] = {};
-    for (const [name, value] of Object.entries(entries)) {
-      counted[moduleName][name] = typeof value !== "function" ? value : function (...args) {
-        counts.calls[name] = (counts.calls[name] || 0) + 1;
-        return value.apply(this, args);
-      };
-    }
+  function counted(entries, tally, name) {
+    return typeof entries[name] !== "function" ? entries[name] : function (...args) {
+      tally[name] = (tally[name] || 0) + 1;
+      return entries[name].apply(this, args);
+    };
   }
-  return counted;
-}
 
-function start() {
-  const counts = { instantiations: 0, calls: {} };
-  WebAssembly.instantiate = function (source, imports) {
-    ++counts.instantiations;
-    return original.instantiate.call(WebAssembly, source, countedImports(imports, counts));
-  };
-  WebAssembly.Instance = function (module, imports) {
-    ++counts.instantiations;
-    return new original.Instance(module, countedImports(imports, counts));
-  };
-  return counts;
-}
+  function countedImports(imports, counts) {
+    const wrapped = {};
+    for (const [moduleName, entries] of Object.entries(imports || {})) {
+      wrapped[moduleName] = {};
+      for (const name of Object.keys(entries)) wrapped[moduleName][name] = counted(entries, counts.calls, name);
+    }
+    return wrapped;
+  }
 
-function stop(counts) {
-  WebAssembly.instantiate = original.instantiate;
-  WebAssembly.Instance = original.Instance;
-  return counts;
-}
+  // An instance whose exports are counted: the same memory, the functions wrapped.
+  function countedInstance(instance, counts) {
+    const exports = {};
+    for (const name of Object.keys(instance.exports)) exports[name] = counted(instance.exports, counts.exports, name);
+    return { exports };
+  }
 
-module.exports = { start, stop };
+  function start() {
+    const counts = { instantiations: 0, calls: {}, exports: {} };
+    WebAssembly.instantiate = async function (source, imports) {
+      ++counts.instantiations;
+      const made = await original.instantiate.call(WebAssembly, source, countedImports(imports, counts));
+      if (made instanceof original.Instance) return countedInstance(made, counts);
+      return { module: made.module, instance: countedInstance(made.instance, counts) };
+    };
+    WebAssembly.Instance = function (module, imports) {
+      ++counts.instantiations;
+      return countedInstance(new original.Instance(module, countedImports(imports, counts)), counts);
+    };
+    return counts;
+  }
+
+  function stop(counts) {
+    WebAssembly.instantiate = original.instantiate;
+    WebAssembly.Instance = original.Instance;
+    return counts;
+  }
+
+  if (typeof module !== "undefined") module.exports = { start, stop };
+  else window.hostCalls = { start, stop };
+})();
