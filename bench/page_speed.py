@@ -19,8 +19,10 @@ fails on a time.
     painted (median and worst of the keys, each a buy price not asked before).
 
 "Painted" is the first task after the frame that holds the change: a
-requestAnimationFrame callback once the page shows it, then a message posted
-from there, which runs once that frame has been drawn. The paste, the Enter
+requestAnimationFrame callback once the page shows it, then a task posted
+from there at Chromium's highest priority (scheduler.postTask, user-blocking),
+which runs once that frame has been drawn, before the tasks the page had
+queued (the form's break-even search pauses in such tasks). The paste, the Enter
 and the key are dispatched by a script in the page, timed from just before
 they are dispatched, so that WebDriver's own delays are not in the figures.
 
@@ -128,31 +130,40 @@ new MutationObserver((changes, observer) => {
   if (transcript !== null && transcript.textContent !== '') {
     observer.disconnect();
     requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => { window.pageSpeed.promptPainted = performance.now(); };
-      channel.port2.postMessage(null);
+      scheduler.postTask(() => { window.pageSpeed.promptPainted = performance.now(); }, {priority: 'user-blocking'});
     });
   }
 }).observe(document, {childList: true, subtree: true, characterData: true});
 """
 
 # Shared by the probes below: calls done(milliseconds since `start`) once
-# `shown()` holds and the frame that shows it has been painted.
+# `shown()` holds and the frame that shows it has been painted. A change the
+# page makes in an animation frame callback (as it shows a run's output) is
+# painted in that frame; one made in another task, in the next frame. The
+# probe's own callback, first in each frame, tells them apart.
 PAINTED = r"""
+let inFrame = false;
+let watching = true;
+const watchFrames = () => requestAnimationFrame(() => {
+  inFrame = true;
+  scheduler.postTask(() => { inFrame = false; }, {priority: 'user-blocking'});
+  if (watching) watchFrames();
+});
+watchFrames();
 function whenPainted(start, shown, done) {
   const check = () => {
     if (!shown()) return false;
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => done(performance.now() - start);
-      channel.port2.postMessage(null);
-    });
+    const painted = () => scheduler.postTask(() => {
+      watching = false;
+      done(performance.now() - start);
+    }, {priority: 'user-blocking'});
+    if (inFrame) painted();
+    else requestAnimationFrame(painted);
     return true;
   };
   if (check()) return;
   const observer = new MutationObserver(() => { if (check()) observer.disconnect(); });
-  observer.observe(document.getElementById('main') || document.body,
-                   {childList: true, subtree: true, characterData: true, attributes: true});
+  observer.observe(document.body, {childList: true, subtree: true, characterData: true, attributes: true});
 }
 """
 
