@@ -57,7 +57,7 @@ class ProgramSession {
     this.status = null;              // the exit status, once it has ended
     this.waiting = false;            // unwound at a read, waiting for input
     this.rewinding = false;          // rewound, not yet back in that read
-    this.stopped = false;            // stopped at a read for good (no Asyncify)
+    this.stopped = false;            // stopped for good: no Asyncify, or failed
     this.asyncifyData = 0;
     this.bytes = null;               // views of the memory, remade if it grows
     this.words = null;
@@ -65,10 +65,6 @@ class ProgramSession {
 
   // Makes the instance, once. Resolves when it can be sent input.
   async instantiate() {
-    // Whatever else a build of the program imports is answered "not
-    // supported". Today that is only poll_oneoff, which the program calls to
-    // wait on a stream after a read or write reported it not ready; the
-    // calls here never do, so it is never reached.
     // Plain functions of the import's arity: WebAssembly calls those the
     // fastest way (a bound function takes a slower, general path).
     const calls = {
@@ -77,6 +73,10 @@ class ProgramSession {
       fd_fdstat_get: (fd, statOut) => this.fd_fdstat_get(fd, statOut),
       proc_exit: (status) => this.proc_exit(status),
     };
+    // Whatever else a build of the program imports is answered "not
+    // supported". Today that is only poll_oneoff, which the program calls to
+    // wait on a stream after a read or write reported it not ready; the
+    // calls here never do, so it is never reached.
     const wasi = {};
     for (const entry of WebAssembly.Module.imports(this.module)) {
       if (entry.module === "wasi_snapshot_preview1") wasi[entry.name] = calls[entry.name] || (() => WASI_ENOSYS);
@@ -111,7 +111,7 @@ class ProgramSession {
     this.ended = ended;
     this.outputLength = 0;
     this.reads = [];
-    const exports = this.instance.exports;
+    const exports = this.exports;
     try {
       if (this.waiting) {
         this.reads.push(0, 0);
@@ -124,8 +124,12 @@ class ProgramSession {
       else this.status = 0;
     } catch (stop) {
       if (stop instanceof ProgramExit) this.status = stop.status;
-      else if (stop instanceof WaitingForInput) this.stopped = true;
-      else throw stop;
+      else {
+        // Stopped where it would wait without Asyncify, or failed (a trap,
+        // memory running out): either way its stack is gone.
+        this.stopped = true;
+        if (!(stop instanceof WaitingForInput)) throw stop;
+      }
     }
     return { output: this.output.subarray(0, this.outputLength), status: this.status, reads: this.reads };
   }
@@ -151,15 +155,15 @@ class ProgramSession {
     }
     const input = this.input;
     let taken = this.taken;
+    const bytes = this.memoryBytes();
+    const words = this.words;
     if (taken === input.length && !this.ended) {
       if (!this.asyncifyData) throw new WaitingForInput();
-      this.words[this.asyncifyData >>> 2] = this.asyncifyData + 8;
+      words[this.asyncifyData >>> 2] = this.asyncifyData + 8;  // the saved stack starts empty
       this.waiting = true;
       this.exports.asyncify_start_unwind(this.asyncifyData);
       return WASI_SUCCESS;  // not seen by the program: its stack unwinds
     }
-    const bytes = this.memoryBytes();
-    const words = this.words;
     let lineDone = false;
     // Each iovec is two 32-bit words: a buffer's address and its length.
     for (let i = 0; i < count && !lineDone && taken < input.length; ++i) {
