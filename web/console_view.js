@@ -113,13 +113,18 @@ export function startConsole(compileProgram) {
   // chunk holds a run's lines, up to about CHUNK_LINES of them.
   //
   // New chunks wait in `unshown` for the next frame (showSoon): runs sent
-  // together are laid out once. A frame puts about FRAME_LINES lines on
-  // screen: the newest, where the person looks, so that a long paste's last
-  // lines show at once (a browser lays out some thousands of lines in a
-  // frame's time, at best); the older ones go in above them in the frames
-  // after, twice as many each frame up to MOST_FRAME_LINES, the transcript
-  // busy until they all have.
-  const CHUNK_LINES = 64;
+  // together are laid out once. A frame puts the newest chunk on screen,
+  // and newer ones up to FRAME_LINES lines: where the person looks, so that
+  // a long paste's last lines show at once (a browser lays out some
+  // thousands of lines in a frame's time, at best); the older ones go in
+  // above them in the frames after, twice as many each frame up to
+  // MOST_FRAME_LINES, the transcript busy until they all have.
+  //
+  // Each chunk is a layer of its own in the style, painted once: a frame's
+  // cost grows with the chunks on the page, and a paste's first frame with
+  // the lines of its last chunk. 1,024 lines keep both small (measured by
+  // bench/page_speed.py: Enter after 10,000 passes, a 2,000-line paste).
+  const CHUNK_LINES = 1024;
   const FRAME_LINES = 384;
   const MOST_FRAME_LINES = 8192;
   let fillLines = FRAME_LINES;  // what the next frame that fills a gap puts in
