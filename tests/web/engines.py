@@ -31,6 +31,7 @@ RETURN = "\ue006"  # Enter on the main keys: code "Enter" in every driver here
 ENTER = "\ue007"
 SHIFT = "\ue008"
 CONTROL = "\ue009"
+END = "\ue010"
 HOME = "\ue011"
 LEFT = "\ue012"
 RIGHT = "\ue014"
@@ -108,6 +109,16 @@ class Engine:
         if error is not None:
             raise AssertionError("the clipboard took no text: " + error)
         self.keys(CONTROL + "v" + CONTROL)
+
+    def resize(self, width, height):
+        """The page's viewport (innerWidth × innerHeight) made width × height."""
+        raise NotImplementedError
+
+    def radios_in_groups(self, name):
+        """The ids of the radio buttons inside each group that the engine's
+        own accessibility names `name` (the role and name a screen reader
+        gets), a sorted list per group; None where the driver cannot ask."""
+        return None
 
     def preload(self, source):
         """Runs `source` in every page opened after, before the page's own
@@ -204,6 +215,38 @@ class SeleniumEngine(Engine):
 
     def _open(self, url):
         self.driver.get(url)
+
+    def resize(self, width, height):
+        # The window's size holds its frame too (in WebKitGTK's MiniBrowser,
+        # its toolbar): set once, then again less what the frame took.
+        self.driver.set_window_size(width, height)
+        inner = self.script("return [innerWidth, innerHeight]")
+        if inner != [width, height]:
+            self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+
+    def radios_in_groups(self, name):
+        # WebDriver's computed role and label, element by element: every
+        # element of the page's main part is asked, so a group made some
+        # other way than a fieldset counts too.
+        from selenium.common.exceptions import WebDriverException
+        from selenium.webdriver.common.by import By
+
+        def role(element):
+            # WebKitGTK's driver fails the question for an element that is
+            # not in the accessibility tree (one hidden, a plain text's box):
+            # it has no role.
+            try:
+                return element.aria_role
+            except WebDriverException:
+                return None
+
+        found = []
+        for element in self.driver.find_elements(By.CSS_SELECTOR, "main *"):
+            if role(element) != "group" or " ".join(element.accessible_name.split()) != name:
+                continue
+            found.append(sorted(inner.get_attribute("id") for inner in element.find_elements(By.CSS_SELECTOR, "*")
+                                if role(inner) == "radio"))
+        return found
 
     def quit(self):
         self.driver.quit()
@@ -387,6 +430,12 @@ class Firefox(Engine):
 
     def click(self, element_id):
         self.call("click", selector="#" + element_id)
+
+    def resize(self, width, height):
+        self.call("size", width=width, height=height)
+
+    def radios_in_groups(self, name):
+        return self.call("radiosInGroups", name=name)
 
     def _observed(self):
         found = self.call("observed")

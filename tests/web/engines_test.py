@@ -27,13 +27,19 @@ browsers) and Firefox ESR (Gecko), through engines.py.
   fields typed by keys; the answers are the native program's, every answer
   ever shown belonged to the inputs beside it then, and the break-even
   price is not a loss at its cent and a loss at the cent below.
+- The form's market: one group named 市场 (market) holding its two radio
+  buttons, as the engine's own accessibility names them (WebDriver's
+  computed role and label; in Firefox, puppeteer's ARIA queries over BiDi).
+- The form's answers later than the announcement's pause (the runs held
+  back past it) said once when they come; a refusal that overtakes a held
+  run said, the run's answers not.
 - No request leaves the page, no policy violation, no error; the policy
   allows nothing but the page's own hashed script and style and WebAssembly.
   What each engine lets a test see of this differs: see check_nothing_leaves.
 - Printed: the engine's version, the first prompt's time.
 
 What no driver but Chromium's DevTools protocol can do (touch, an input
-method's composition, the colour scheme, the accessibility tree, screenshots
+method's composition, the colour scheme, the whole accessibility tree, screenshots
 of a box) stays in browser_test.py, promises_test.py and page_audit_test.py.
 
 A new check is a function of (engine, context) that returns its failures,
@@ -58,11 +64,12 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "cross"))
 import generate_trades  # noqa: E402
 from browser_test import DRAWN_SCREEN, EDIT_CASES, TYPED_CASES, console_screen, difference, report  # noqa: E402
-from engines import (BACKSPACE, CONTROL, CTRL_D, ENTER, ENGINES, LEFT, RETURN, RIGHT, TAB,  # noqa: E402
+from engines import (BACKSPACE, CONTROL, CTRL_D, END, ENTER, ENGINES, LEFT, RETURN, RIGHT, TAB,  # noqa: E402
                      EngineMissing, engine)
 import form_rules  # noqa: E402
 import form_test  # noqa: E402  (its helpers only: the native program's answers, the generated trades)
 from native_wait import output_when_waiting  # noqa: E402
+from page_audit_test import HOLD_RUNS  # noqa: E402
 
 Context = collections.namedtuple("Context", "page_url reference passes seed")
 CHECKS = []
@@ -576,6 +583,123 @@ def check_form_answers(browser, context):
         "%d generated trades typed into the form, %d refused fields among them: the native program's answers, "
         "break-even prices (%d none) at their cent, %d answers seen" % (len(trades), len(FORM_REFUSED), nones,
                                                                           len(shown)), problems[:10])
+
+
+def open_form(browser, context):
+    """The page loaded afresh, then its form shown by "#form" in the address,
+    once the example's answers are in. (Opened at its address with "#form",
+    a page already there would only move within itself, keeping what the
+    check before typed.)"""
+    browser.open(context.page_url)
+    browser.script("location.hash = '#form'")
+    browser.wait("return !document.getElementById('form-view').hidden", "the form did not show at #form")
+    browser.wait(FORM_STATE, "the form's first answers did not come")
+
+
+@check
+def check_market_group(browser, context):
+    """The form's market choices, as the engine's own accessibility gives
+    them to a screen reader: exactly one group named 市场 (market), and in
+    it the two radio buttons. Chromium and WebKitGTK answer through
+    WebDriver's computed role and label, Firefox through puppeteer's ARIA
+    queries (BiDi's accessibility locator). Catches choices that are no
+    longer a group, a group without its name and a choice outside it."""
+    open_form(browser, context)
+    groups = browser.radios_in_groups(form_test.MARKET_GROUP)
+    if groups is None:
+        return report("%s's driver cannot ask for a role and a name: the market group is not checked here"
+                      % browser.name, [])
+    expected = [sorted(form_test.MARKET_CHOICES)]
+    problems = [] if groups == expected else [
+        "groups named %r and their radio buttons: %r, not %r" % (form_test.MARKET_GROUP, groups, expected)]
+    return report("the market's two radio buttons in one group named %s" % form_test.MARKET_GROUP, problems)
+
+
+# Each change of what the polite region says, [time, text], since WATCH_ANNOUNCER.
+ANNOUNCED = "return JSON.stringify(window.announced)"
+
+
+def said_problems(said, shown, after, what):
+    """How `said` (the region's changes) fails to say `shown` once, after
+    the time `after`."""
+    if len(said) != 1:
+        return ["%s: said %d times: %r" % (what, len(said), said)]
+    if said[0][0] < after or "".join(said[0][1].split()) != "".join(shown.split()):
+        return ["%s: said %r at %.0f ms (not before %.0f), shown %r" % (what, said[0][1], said[0][0], after, shown)]
+    return []
+
+
+@check
+def check_late_answers_said(browser, context):
+    """Answers that come after the announcement's pause, as on a slow phone
+    (the runs held back well past it), are said once, when they come; a
+    comma typed while a run is held back is said, and the answers of the
+    run it overtook never are. form_test.py's check of the same, here in
+    each engine: its timers and live region are the engine's own. Catches
+    a form that says answers only when they are in by the end of the pause."""
+    pause = form_test.ANNOUNCE_PAUSE_MS / 1000
+    open_form(browser, context)
+    time.sleep(pause + 0.3)
+    browser.script("const sell = document.getElementById('sell'); sell.focus(); sell.select();")
+    browser.script(form_test.WATCH_ANNOUNCER)
+    browser.script(HOLD_RUNS)
+    browser.keys("7.31")
+    time.sleep(2 * pause)
+    problems = []
+    early = json.loads(browser.script(ANNOUNCED))
+    if early:
+        problems.append("said before the answers came: %r" % early)
+    released = browser.script("window.releaseRuns(); return performance.now()")
+    state = json.loads(browser.wait(FORM_STATE, "the answers held back did not come"))
+    time.sleep(pause + 0.3)
+    problems += said_problems(json.loads(browser.script(ANNOUNCED)), state["result"] + state["breakEven"], released,
+                              "answers that came after the pause")
+    if not state["result"] or "保本卖出价" not in state["breakEven"]:
+        problems.append("after the runs came, the form shows %r %r" % (state["result"], state["breakEven"]))
+
+    browser.script(form_test.WATCH_ANNOUNCER)
+    browser.script(HOLD_RUNS)
+    typed = browser.script("return performance.now()")
+    browser.keys("1,")
+    time.sleep(pause + 0.5)
+    browser.script("window.releaseRuns()")
+    state = json.loads(browser.wait(FORM_STATE, "the form did not settle after the comma"))
+    time.sleep(pause + 0.3)
+    said = json.loads(browser.script(ANNOUNCED))
+    note = state["notes"][1]
+    if not note or len(said) != 1 or said[0][0] < typed or "".join(note.split()) not in "".join(said[0][1].split()):
+        problems.append("a comma typed while a run was held back: said %r, the message %r" % (said, note))
+    return report("answers later than the pause said once when they come; a refusal that overtakes a run said",
+                  problems)
+
+
+@check
+def check_short_wide_form(browser, context):
+    """The form on a phone held sideways, 740 × 360: after a key in each
+    field, the answers, the break-even price and the field all in view and
+    uncovered (wcag_test.py's check_short_wide_screen holds the same in
+    Chromium with text at 200 % and in the console too; text size is a
+    setting only Chromium's driver reaches). Catches a page that hides its
+    answers, or leaves them below the fold, on a screen less than 480 px
+    high, in this engine's layout."""
+    problems = []
+    browser.resize(740, 360)
+    try:
+        size = browser.script("return [innerWidth, innerHeight]")
+        if size != [740, 360]:
+            problems.append("the viewport is %r, not 740 × 360" % size)
+        open_form(browser, context)
+        for field, key in zip(form_test.FIELDS, "510"):
+            browser.script("document.getElementById(arguments[0]).focus()", field)
+            browser.keys(END + key)
+            problems += ["after a key in the %s field: %s" % (field, problem)
+                         for problem in browser.script(form_test.ANSWERS_IN_VIEW)]
+            browser.keys(BACKSPACE)
+            browser.wait(FORM_STATE, "the form's answers did not come")
+    finally:
+        browser.resize(900, 1000)
+    return report("the form at 740 × 360: the answers and the break-even price in view after a key in each field",
+                  problems)
 
 
 # ---- What leaves the page, last -----------------------------------------------------------

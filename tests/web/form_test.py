@@ -37,6 +37,11 @@ the native program.
                                                      check_form_promises
 - axe-core, every rule, on the form at 900 px and on a 360 px phone.
                                                                 check_axe
+- The market in the accessibility tree: its two radio buttons in one group
+  named 市场 (market).                                    check_market_group
+- Answers later than the announcement's pause (the runs held back past it)
+  said once when they come; a refusal that overtakes a held run said, the
+  run's answers never.                               check_late_answers_said
 - Printed, to read: from a key to its answer painted (median and worst,
   frames), and the time to the break-even price. Kept in --work-dir (the
   README's pictures): both views at phone size, console_360.png and
@@ -72,7 +77,7 @@ from browser_test import WAIT_SECONDS, Page, color_scheme, report, run_checks, s
 from form_rules import (ANNOUNCE_PAUSE_MS, HIGHEST_CENTS, SHARE_COUNT, cents_text, cents_texts,  # noqa: E402
                         profits_not_negative)
 from native_wait import output_at_end, output_when_waiting  # noqa: E402
-from page_audit_test import RUN_AXE, AccessibilityTree, ax_property, name, read_axe  # noqa: E402
+from page_audit_test import HOLD_RUNS, RUN_AXE, AccessibilityTree, ax_property, name, read_axe, role  # noqa: E402
 from promises_test import soft_enter  # noqa: E402
 
 FIELDS = ("buy", "sell", "shares")
@@ -259,6 +264,48 @@ class Form:
                 time.sleep(0.02)
 
 
+# Whether a box of the page (a DOMRect) is on screen whole, and what is
+# drawn at its middle is the element `target` or inside it: nothing covers it.
+VISIBLE = """
+    const visible = (box, target) => {
+      if (box.top < -0.5 || box.bottom > innerHeight + 0.5 || box.left < -0.5 || box.right > innerWidth + 0.5)
+        return false;
+      const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+      return hit !== null && (hit === target || target.contains(hit));
+    };
+"""
+
+# Whether the answers and the break-even price stand in view, once the
+# answers for the form as it stands are in: a promise of the problems. Each
+# must be on screen whole and not under anything else, and so must the
+# field that has the focus.
+ANSWERS_IN_VIEW = VISIBLE + """
+    const answers = document.getElementById('answers');
+    const look = () => {
+      const problems = [];
+      for (const id of ['result', 'break-even']) {
+        const element = document.getElementById(id);
+        const range = document.createRange();
+        range.selectNodeContents(element);
+        const boxes = [...range.getClientRects()].filter((box) => box.width > 0);
+        if (boxes.length === 0) problems.push('no ' + id + ' shown');
+        else if (!boxes.every((box) => visible(box, element)))
+          problems.push('the ' + id + ' ' + JSON.stringify(element.textContent.slice(0, 30)) + ' is not all in view');
+      }
+      const field = document.activeElement;
+      if (!visible(field.getBoundingClientRect(), field)) problems.push('the field typed in is not in view');
+      return problems;
+    };
+    return new Promise((resolve) => {
+      const wait = () => {
+        if (answers.getAttribute('aria-busy') === 'false') requestAnimationFrame(() => resolve(look()));
+        else setTimeout(wait, 5);
+      };
+      wait();
+    });
+"""
+
+
 def break_even_shown(text):
     """The cents of the break-even price the page shows, None for "none",
     or the text when it is neither."""
@@ -287,6 +334,12 @@ GRAMMAR_CASES = [
     ("buy", "1e5e"), ("sell", "7,25"), ("sell", "7.25 "), ("sell", "买"), ("sell", "e5"),
     ("shares", ""), ("shares", "1000.5"), ("shares", "1000."), ("shares", "1,000"), ("shares", "10 00"),
     ("shares", "１０００"), ("shares", "1e"), ("shares", "1e3.5"), ("shares", "1000x"), ("shares", "abc"),
+    # What a Chinese input method types in full-width mode, and the Unicode
+    # spaces a paste brings: none is a blank or a point to the program.
+    ("buy", "\u30007.04"), ("sell", "7.25\u3000"), ("shares", "1000\u3000"), ("shares", "\u30001000"),
+    ("buy", "7．04"), ("sell", "7，25"), ("shares", "1000。"), ("buy", "＋7.04"), ("sell", "7.2５"),
+    ("buy", "\u00a07.04"), ("sell", "7.25\u202f"), ("shares", "\ufeff1000"), ("shares", "1000\u2009"),
+    ("buy", "7\u200b.04"), ("buy", "\u3000"),
 ]
 
 # Two passes before the one tried, with different numbers: a field the
@@ -358,7 +411,7 @@ def check_grammar(url, native, driver):
             if state["result"] or state["breakEven"] or state["busy"] != "false":
                 problems.append("an answer beside it: %r %r" % (state["result"], state["breakEven"]))
             note = state["notes"][index]
-            if not re.search(r"[\u4e00-\u9fff]", note) or not re.search(r"\([a-z][a-z ,:-]+\)$", note):
+            if not re.search(r"[\u4e00-\u9fff]", note) or not re.search(r"\([a-z][a-z ,:\".-]+\)$", note):
                 problems.append("the message beside it is %r, not Chinese with English after it" % note)
             if state["described"][index] != field + "-note":
                 problems.append("the field is described by %r, not its message" % state["described"][index])
@@ -718,6 +771,97 @@ def check_form_promises(url, native, driver):
     return failures
 
 
+# The market's question and its two answers, as a screen reader names them.
+MARKET_GROUP = "市场 (market)"
+MARKET_CHOICES = {"market-1": "上海 (Shanghai)", "market-2": "深圳 (Shenzhen)"}
+
+
+def check_market_group(url, driver):
+    """In Chromium's accessibility tree, the market's two choices are radio
+    buttons inside one group named 市场 (market), so that a screen reader
+    says the question with each choice. Catches choices that are no longer
+    a group (a fieldset turned into a plain box), a group that lost its
+    name (the legend gone or made a plain text) and a choice left outside
+    the group."""
+    Form(driver, url)
+    tree = AccessibilityTree(driver)
+    parents = {child: node["nodeId"] for node in tree.by_id.values() for child in node.get("childIds", [])}
+
+    def group_of(node):
+        """The nearest group above `node` in the tree, or None."""
+        at = parents.get(node["nodeId"]) if node else None
+        while at is not None and role(tree.by_id.get(at)) != "group":
+            at = parents.get(at)
+        return tree.by_id.get(at) if at is not None else None
+
+    problems = []
+    groups = []
+    for choice, label in MARKET_CHOICES.items():
+        node = tree.of_element(choice)
+        if role(node) != "radio" or " ".join(name(node).split()) != label:
+            problems.append("%s is %s named %r, not a radio button named %r" % (choice, role(node), name(node), label))
+        group = group_of(node)
+        groups.append(group["nodeId"] if group else None)
+        if group is None:
+            problems.append("%s is in no group" % choice)
+        elif " ".join(name(group).split()) != MARKET_GROUP:
+            problems.append("%s is in a group named %r, not %r" % (choice, name(group), MARKET_GROUP))
+    if len(set(groups)) != 1:
+        problems.append("the two choices are not in one group")
+    return report("the market's two choices: radio buttons in one group named %s, in the accessibility tree"
+                  % MARKET_GROUP, problems)
+
+
+def check_late_answers_said(url, driver):
+    """Answers that come after the pause in typing (a slow phone: the runs
+    held back until well after it) are said once, when they come, and not
+    before; a field refused while a run is held back is said at the pause,
+    and the answers of the run it overtook are never said. Catches a form
+    that says answers only if they are in by the end of the pause, one that
+    says them twice, and one that says a run's answers that no longer
+    belong to the form."""
+    problems = []
+    form = Form(driver, url)
+    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.3)
+    form.press("sell")
+    driver.execute_script("document.getElementById('sell').select()")
+    driver.execute_script(WATCH_ANNOUNCER)
+    driver.execute_script(HOLD_RUNS)
+    ActionChains(driver).send_keys("7.31").perform()
+    time.sleep(ANNOUNCE_PAUSE_MS / 1000 * 2)
+    early = driver.execute_script("return window.announced")
+    if early:
+        problems.append("said before the answers came: %r" % early)
+    released_at = driver.execute_script("window.releaseRuns(); return performance.now()")
+    state = form.settle()
+    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.3)
+    announced = driver.execute_script("return window.announced")
+    shown = re.sub(r"\s", "", state["result"] + state["breakEven"])
+    if not state["result"] or "保本卖出价" not in state["breakEven"]:
+        problems.append("after the runs came, the form shows %r %r" % (state["result"], state["breakEven"]))
+    if len(announced) != 1:
+        problems.append("answers that came after the pause said %d times: %r" % (len(announced), announced))
+    elif announced[0][0] < released_at or re.sub(r"\s", "", announced[0][1]) != shown:
+        problems.append("said %r at %.0f ms, the runs let go at %.0f ms; shown %r"
+                        % (announced[0][1], announced[0][0], released_at, shown))
+
+    # A refusal that overtakes a run held back: its message is said.
+    driver.execute_script(WATCH_ANNOUNCER)
+    driver.execute_script(HOLD_RUNS)
+    ActionChains(driver).send_keys("1").perform()
+    ActionChains(driver).send_keys(",").perform()
+    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.5)
+    driver.execute_script("window.releaseRuns()")
+    form.settle()
+    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.3)
+    announced = driver.execute_script("return window.announced")
+    note = form.state()["notes"][1]
+    if len(announced) != 1 or not note or re.sub(r"\s", "", note) not in re.sub(r"\s", "", announced[0][1]):
+        problems.append("a comma typed while a run was held back: said %r, the message %r" % (announced, note))
+    return report("answers later than the pause said once when they come; a refusal that overtakes a run said",
+                  problems)
+
+
 # ---- 5. axe-core -------------------------------------------------------------------------
 
 def check_axe(url, driver, axe_source):
@@ -836,6 +980,7 @@ def main():
     parser.add_argument("--keyed", type=int, default=30,
                         help="of each part of the generated trades, type this many key by key")
     parser.add_argument("--seed", type=int, default=20261214)
+    parser.add_argument("--only", help="run only the check of this name (no timings, no pictures)")
     args = parser.parse_args()
 
     os.makedirs(args.work_dir, exist_ok=True)
@@ -850,14 +995,17 @@ def main():
         ("grammar", lambda driver: check_grammar(url, native, driver)),
         ("promises", lambda driver: check_form_promises(url, native, driver)),
         ("axe-core", lambda driver: check_axe(url, driver, axe_source)),
+        ("market group", lambda driver: check_market_group(url, driver)),
+        ("late answers", lambda driver: check_late_answers_said(url, driver)),
         ("generated trades", lambda driver: check_generated(url, native, driver, args.trades, args.seed,
                                                             args.break_even_every, args.keyed)),
     ]
     driver = start_browser(900, 1000)
     try:
-        failures = run_checks(driver, checks)
-        measure(url, driver)
-        keep_pictures(url, driver, args.work_dir)
+        failures = run_checks(driver, checks, args.only)
+        if not args.only:
+            measure(url, driver)
+            keep_pictures(url, driver, args.work_dir)
     finally:
         driver.quit()
     print("%d failed" % failures)

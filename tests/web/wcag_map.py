@@ -45,6 +45,14 @@ FORM_KEYBOARD = "wcag_test.py:check_keyboard_across_views"
 FORM_LAYOUT = "wcag_test.py:check_form_text_spacing_and_reflow"
 FORM_TARGETS = "wcag_test.py:check_form_target_size"
 FORM_ERRORS = "wcag_test.py:check_form_errors"
+FORM_GROUP = "form_test.py:check_market_group"
+FORM_LATE = "form_test.py:check_late_answers_said"
+FORM_STATES = "wcag_test.py:check_form_states_audited"
+SHORT_WIDE = "wcag_test.py:check_short_wide_screen"
+# The same in every engine.
+ENGINES_GROUP = "engines_test.py:check_market_group"
+ENGINES_LATE = "engines_test.py:check_late_answers_said"
+ENGINES_SHORT_WIDE = "engines_test.py:check_short_wide_form"
 
 NO_MEDIA = not_applicable("no audio, video or animation on the page: its content is text and controls of text")
 
@@ -64,8 +72,8 @@ CRITERIA = [
     ("1.3.1", "Info and Relationships", "A",
      {"console": held(TREE, SCREEN_READER, axe=("aria-hidden-body", "p-as-heading", "label")),
       # Each field's label and message tied to it, the market a group with
-      # its legend.
-      "form": held(FORM_PROMISES, GRAMMAR, NAMES, axe=("aria-hidden-body", "label"))}),
+      # its legend (in the accessibility tree, and in every engine).
+      "form": held(FORM_PROMISES, GRAMMAR, NAMES, FORM_GROUP, ENGINES_GROUP, axe=("aria-hidden-body", "label"))}),
     # Reading order: the tab order follows the layout, and the screen as
     # drawn reads as the text it holds.
     ("1.3.2", "Meaningful Sequence", "A", {"console": held(KEYBOARD, TYPED), "form": held(FORM_KEYBOARD)}),
@@ -74,7 +82,8 @@ CRITERIA = [
                           "keys, a field's message says what is wrong with it")}),
     ("1.3.4", "Orientation", "AA",
      {"console": held(NARROW, LONG, "browser_test.py:check_worked_example", axe=("css-orientation-lock",)),
-      "form": held(FORM_PROMISES, "form_test.py:check_generated", axe=("css-orientation-lock",))}),
+      "form": held(FORM_PROMISES, "form_test.py:check_generated", SHORT_WIDE, ENGINES_SHORT_WIDE,
+                   axe=("css-orientation-lock",))}),
     ("1.3.5", "Identify Input Purpose", "AA",
      {"*": not_applicable("no field asks about the person: the console's line and the form's fields take a "
                           "market, prices and a share count, none of the purposes WCAG lists")}),
@@ -84,11 +93,13 @@ CRITERIA = [
     ("1.4.2", "Audio Control", "A", {"*": NO_MEDIA}),
     ("1.4.3", "Contrast (Minimum)", "AA",
      {"console": held("browser_test.py:check_worked_example", axe=("color-contrast",)),
-      # form_test's axe-core runs with a field's message showing, light and dark.
-      "form": held(FORM_AXE, axe=("color-contrast",))}),
+      # Every state of the form (a message, the answers, none, cannot run)
+      # in both schemes and forced colours, by axe-core and on screenshots.
+      "form": held(FORM_AXE, FORM_STATES, axe=("color-contrast",))}),
     ("1.4.4", "Resize Text", "AA", {"console": held(NARROW), "form": held(FORM_LAYOUT)}),
     ("1.4.5", "Images of Text", "AA", {"*": not_applicable("no image at all: every text is text")}),
-    ("1.4.10", "Reflow", "AA", {"console": held(NARROW, LONG), "form": held(FORM_LAYOUT, FORM_PROMISES)}),
+    ("1.4.10", "Reflow", "AA", {"console": held(NARROW, LONG, SHORT_WIDE),
+                                "form": held(FORM_LAYOUT, FORM_PROMISES, SHORT_WIDE, ENGINES_SHORT_WIDE)}),
     ("1.4.11", "Non-text Contrast", "AA", {"console": held(FOCUS, FORCED), "form": held(FORM_FORCED)}),
     ("1.4.12", "Text Spacing", "AA", {"console": held("wcag_test.py:check_text_spacing"), "form": held(FORM_LAYOUT)}),
     ("1.4.13", "Content on Hover or Focus", "AA",
@@ -185,7 +196,8 @@ CRITERIA = [
     # The form's answers and messages said by a polite region once typing
     # pauses.
     ("4.1.3", "Status Messages", "AA",
-     {"console": held(SCREEN_READER, TREE, "wcag_test.py:check_start_again"), "form": held(FORM_PROMISES)}),
+     {"console": held(SCREEN_READER, TREE, "wcag_test.py:check_start_again"),
+      "form": held(FORM_PROMISES, FORM_LATE, ENGINES_LATE)}),
 ]
 
 # In WCAG 2.0 and 2.1 but removed from 2.2 as obsolete: browsers and

@@ -56,6 +56,14 @@ in the map where they hold a criterion (its grammar, its promises, axe):
   a tap at its far corner.                              check_form_target_size
 - Each kind of refused text: its message drawn beside the field, saying
   the fix; gone when the field is right.                  check_form_errors
+- Each state of the form (a refused field, the answers and the break-even
+  price, "none up to the bound", "cannot run") in the light and dark
+  schemes, as set and with forced colours: axe-core with every rule, and
+  each text it shows drawn at 4.5:1.              check_form_states_audited
+- A phone held sideways, 740 × 360, text as set and at 200 %: in both views
+  every control reached by Tab, in view with the focus; the console's
+  answer and line, the form's answers and break-even price in view after
+  a key.                                            check_short_wide_screen
 
 Runs with Debian's /usr/bin/python3 (python3-selenium), chromium and
 chromium-driver, and axe-core from npm (`npm ci` in this folder).
@@ -69,6 +77,7 @@ import collections
 import contextlib
 import os
 import pathlib
+import re
 import sys
 import time
 
@@ -83,11 +92,11 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 from browser_test import (CTRL_D, WAIT_SECONDS, Page, console_screen, report, run_checks,  # noqa: E402
                           start_browser, viewport)
-from page_audit_test import HOLD_RUNS, AccessibilityTree, read_axe  # noqa: E402
+from page_audit_test import HOLD_RUNS, RUN_AXE, AccessibilityTree, read_axe  # noqa: E402
 from promises_test import (OFF_SCREEN, click_at, fail_next_run,  # noqa: E402
                            first_prompt, focus_ring, status_text, tap_at, text_box)
 from screen_pixels import contrast, shot  # noqa: E402
-from form_test import EXAMPLE as FORM_EXAMPLE, FIELDS, Form, Native  # noqa: E402
+from form_test import ANSWERS_IN_VIEW, EXAMPLE as FORM_EXAMPLE, FIELDS, VISIBLE, Form, Native  # noqa: E402
 import wcag_map  # noqa: E402
 
 WORKED_EXAMPLE = ["1", "7.04,7.25,1000"]
@@ -512,19 +521,13 @@ def check_motion(page_url, reference, driver):
 
 # After Enter: waits for the answer, then says how the answer (everything
 # after the latest echo) and the line fail to be in view, uncovered.
-ANSWER_IN_VIEW = """
+ANSWER_IN_VIEW = VISIBLE + """
     const done = arguments[0];
     const transcript = document.getElementById('transcript');
     const line = document.getElementById('line');
     const screen = document.getElementById('screen');
     const look = () => {
       const problems = [];
-      const visible = (box, target) => {
-        if (box.top < -0.5 || box.bottom > innerHeight + 0.5 || box.left < -0.5 || box.right > innerWidth + 0.5)
-          return false;
-        const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-        return hit !== null && (hit === target || target.contains(hit));
-      };
       const echoes = transcript.querySelectorAll('.echo');
       const range = document.createRange();
       if (echoes.length > 0) range.setStartAfter(echoes[echoes.length - 1]);
@@ -1091,23 +1094,28 @@ def form_look_problems(driver, form, when):
     return problems
 
 
+def every_scheme():
+    """(what to call it, its media features for emulated_media) for the
+    light and the dark scheme, as set and with forced colours."""
+    for forced in (False, True):
+        for scheme in ("light", "dark"):
+            media = {"prefers_color_scheme": scheme}
+            if forced:
+                media["forced_colors"] = "active"
+            yield ("forced colours, %s scheme" if forced else "%s scheme") % scheme, media
+
+
 def check_form_forced_colours(page_url, reference, driver):
     """The form in the light and dark schemes, as set and with forced
     colours: each field's edge at 3:1, the focus ring on each link of the
     switch, each market choice and each field, the chosen market's mark,
     and a refused field's message, all as drawn."""
     failures = 0
-    for forced in (False, True):
-        for scheme in ("light", "dark"):
-            media = {"prefers_color_scheme": scheme}
-            if forced:
-                media["forced_colors"] = "active"
-            with emulated_media(driver, **media):
-                form = Form(driver, page_url)
-                when = ("forced colours, %s scheme" if forced else "%s scheme") % scheme
-                failures += report("the form, %s: the fields' edges, the focus ring on each control, the market "
-                                   "chosen and a field's message show" % when,
-                                   form_look_problems(driver, form, when))
+    for when, media in every_scheme():
+        with emulated_media(driver, **media):
+            form = Form(driver, page_url)
+            failures += report("the form, %s: the fields' edges, the focus ring on each control, the market "
+                               "chosen and a field's message show" % when, form_look_problems(driver, form, when))
     return failures
 
 
@@ -1334,6 +1342,15 @@ ERROR_CASES = [
     ("buy", "", "请输入", "enter a number"),
     ("sell", "7.25 7.30", "一个数", "one number"),
     ("buy", "7.04 ", "空格", "no blank after"),
+    # What a Chinese input method types in full-width mode, and a paste's
+    # no-break space: each names its own fix.
+    ("buy", "\u30007.04", "半角空格", "use a half-width space or delete it"),
+    ("sell", "7.25\u3000", "删去", "full-width space: delete it"),
+    ("buy", "7。04", "半角小数点", 'half-width point "."'),
+    ("sell", "7．25", "半角小数点", 'half-width point "."'),
+    ("shares", "1000。", "小数点", "no decimal point"),
+    ("sell", "7，25", "逗号", "comma is not a decimal point"),
+    ("buy", "\u00a07.04", "普通空格", "use a plain space or delete it"),
 ]
 
 
@@ -1364,6 +1381,144 @@ def check_form_errors(page_url, reference, driver):
     return report("the form's messages: beside each refused field, drawn, saying the fix; gone once it is right",
                   problems)
 
+
+
+# ---- The form's states, audited in every scheme ----------------------------------------
+
+def fail_every_run(driver):
+    """Every run from now on fails as a run out of memory does: its module
+    does not instantiate."""
+    driver.execute_script("""
+        WebAssembly.instantiate = () => Promise.reject(new RangeError(
+          'WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance'));""")
+
+
+def refused_state(driver, form, native):
+    """A refused buy price with its message: the message's box, and what is
+    wrong with the state if it did not come about."""
+    state = form.type_trade("1", "7,04", "7.25", "1000")
+    return ["buy-note"], [] if state["notes"][0] and not state["result"] else [
+        "no message, or answers beside it: %r %r" % (state["notes"], state["result"])]
+
+
+def answers_state(trade, break_even):
+    """How to bring about the answers for `trade` (market, buy, sell,
+    shares) beside a break-even text that `break_even` (a pattern) finds."""
+    def bring_about(driver, form, native):
+        state = form.type_trade(*trade)
+        ok = state["result"] == native.answers([trade])[0] and re.search(break_even, state["breakEven"])
+        return ["result", "break-even"], [] if ok else ["shown %r %r" % (state["result"], state["breakEven"])]
+    return bring_about
+
+
+def cannot_run_state(driver, form, native):
+    """The program cannot run (no memory for its instance): the form says so."""
+    fail_every_run(driver)
+    state = form.type_trade("1", "7.04", "7.31", "1000")
+    return ["form-status"], [] if "无法运行" in state["status"] and not state["result"] else [
+        "the status says %r, the answers %r" % (state["status"], state["result"])]
+
+
+FORM_STATES = (("a refused field", refused_state),
+               ("the answers and the break-even price", answers_state(FORM_EXAMPLE, r"\d\.\d\d$")),
+               # No share traded in Shanghai: its flat charges and nothing to
+               # sell, so "none up to the bound" beside the answers.
+               ("none up to the bound", answers_state(("1", "7.04", "7.25", "0"), "没有")),
+               ("cannot run", cannot_run_state))
+# Each text that says something drawn at 4.5:1 on this much at least, in CSS
+# px²: a few characters' strokes at 16 px (each says ten characters or more).
+STATE_TEXT_PX2 = 100
+
+
+def check_form_states_audited(page_url, reference, driver, axe_source):
+    """Each state of the form, in the light and dark schemes and with forced
+    colours in each: a refused field with its message, the answers with the
+    break-even price, "none up to the bound", "cannot run". In each, axe-core
+    with every rule finds no violation, and each text the state shows is
+    drawn at 4.5:1 against its background (screenshots). Catches a colour
+    fixed for one scheme (the light scheme's dark red message, or a dark
+    grey for the answers, on the dark page), and a state whose style hides
+    it under forced colours. Chromium only: the schemes and forced colours
+    are emulated through its DevTools protocol, and axe-core is loaded
+    through it past the page's policy; the other engines' drivers have
+    neither."""
+    native = Native(reference)
+    failures = 0
+    for when, media in every_scheme():
+        problems = []
+        with emulated_media(driver, **media):
+            for state_name, bring_about in FORM_STATES:
+                form = Form(driver, page_url)
+                boxes, found = bring_about(driver, form, native)
+                problems += ["%s: %s" % (state_name, problem) for problem in found]
+                driver.execute_script("document.activeElement.blur()")
+                for box in boxes:
+                    drawn = standing_out(driver, box, 4.5)
+                    if drawn < STATE_TEXT_PX2:
+                        problems.append("%s: #%s is drawn on %.0f px² at 4.5:1, %d needed"
+                                        % (state_name, box, drawn, STATE_TEXT_PX2))
+                driver.execute_cdp_cmd("Runtime.evaluate", {"expression": axe_source})
+                results = driver.execute_async_script(RUN_AXE)
+                if "error" in results:
+                    problems.append("%s: axe-core: %s" % (state_name, results["error"]))
+                for violation in results.get("violations", []):
+                    problems.append("%s: axe-core %s (%s): %s; %s" % (
+                        state_name, violation["id"], violation["impact"], violation["help"],
+                        "; ".join(violation["nodes"][:3])))
+        failures += report("the form's states (a refused field, the answers, none, cannot run), %s: axe-core "
+                           "and every text at 4.5:1" % when, problems)
+    return failures
+
+
+# ---- A phone held sideways --------------------------------------------------------------
+
+def short_wide_problems(driver, page_url, reference, when):
+    """The page at the screen it is given, in both views: every control
+    reached by Tab and Shift-Tab, in view and uncovered with the focus; in
+    the console, the answer and the line in view after each line sent; in
+    the form, after a key in each field, the answers, the break-even price
+    and the field."""
+    problems = []
+    page = Page(driver, page_url)
+    problems += keyboard_problems(driver, "%s, the console" % when)
+    driver.execute_script("document.getElementById('line').focus()")
+    for number, text in enumerate(WORKED_EXAMPLE * 3):
+        send_line(driver, text)
+        problems += ["%s, the console after line %d: %s" % (when, number + 1, problem)
+                     for problem in driver.execute_async_script(ANSWER_IN_VIEW)]
+    form = Form(driver, page_url)
+    problems += keyboard_problems(driver, "%s, the form" % when)
+    expected = Native(reference).answers([FORM_EXAMPLE])[0]
+    for field, key in zip(FIELDS, ("5", "1", "0")):
+        driver.execute_script("document.getElementById(arguments[0]).focus()", field)
+        ActionChains(driver).send_keys(Keys.END + key).perform()
+        problems += ["%s, the form after a key in the %s field: %s" % (when, field, problem)
+                     for problem in driver.execute_script(ANSWERS_IN_VIEW)]
+        ActionChains(driver).send_keys(Keys.BACKSPACE).perform()
+        form.settle()
+    if form.state()["result"] != expected:
+        problems.append("%s: the form's answers are %r, not the native program's" % (when, form.state()["result"]))
+    return problems
+
+
+def check_short_wide_screen(page_url, reference, driver):
+    """A phone held sideways, 740 × 360, with text as set and at 200 %: in
+    both views every control reachable by the keyboard and in view when it
+    has the focus; the console's answer and line in view after each line;
+    the form's answers and break-even price in view after a key in each of
+    its fields (WCAG 1.3.4, 1.4.10). Catches a page that hides its answers,
+    or leaves them below the fold, on a screen less than 480 px high."""
+    problems = []
+    with viewport(driver, 740, 360, True):
+        problems += short_wide_problems(driver, page_url, reference, "text as set")
+    large = start_browser(900, 1000, LARGE_TEXT)
+    try:
+        with viewport(large, 740, 360, True):
+            problems += short_wide_problems(large, page_url, reference, "text at 200 %")
+    finally:
+        large.quit()
+    return report("740 × 360, text as set and at 200 %: every control reachable, the answers and the "
+                  "break-even price in view after a key, in both views", problems)
 
 
 def main():
@@ -1397,6 +1552,8 @@ def main():
          lambda driver: check_form_text_spacing_and_reflow(page_url, args.reference, driver)),
         ("form target size", lambda driver: check_form_target_size(page_url, args.reference, driver)),
         ("form errors", lambda driver: check_form_errors(page_url, args.reference, driver)),
+        ("form states", lambda driver: check_form_states_audited(page_url, args.reference, driver, axe_source)),
+        ("short wide screen", lambda driver: check_short_wide_screen(page_url, args.reference, driver)),
     ]
     driver = start_browser(900, 1000)
     try:
