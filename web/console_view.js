@@ -12,7 +12,7 @@
 // program to its first prompt.
 import { encodeGbk } from "./gbk.js";
 import { isInputMethodKey, showCannotRun, showSaying } from "./view_parts.js";
-import { LINE_FEED_BYTE, outputAtReads, startProgram } from "./wasi_run.js";
+import { LINE_FEED_BYTE, outputAtReads, runsMayGo, startProgram } from "./wasi_run.js";
 
 export function startConsole(compileProgram) {
   // ---- Running the program ------------------------------------------------
@@ -58,9 +58,10 @@ export function startConsole(compileProgram) {
 
   // Sends `input` to the program and shows each line's echo and what
   // followed it; after the end of input, that it has ended.
-  function showRun(input, inputEnded, lines) {
+  async function showRun(input, inputEnded, lines) {
     let run;
     try {
+      await runsMayGo();
       run = session.send(input, inputEnded);
     } catch (error) {
       // What was typed stays on screen, as a console's echo would.

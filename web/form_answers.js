@@ -4,7 +4,7 @@
 //
 // Exports answerLines.
 import { encodeGbk } from "./gbk.js";
-import { LINE_FEED_BYTE, outputAtReads, resumable, startProgram } from "./wasi_run.js";
+import { LINE_FEED_BYTE, outputAtReads, resumable, runsMayGo, startProgram } from "./wasi_run.js";
 
 // The program the form types into, for each module: started once and kept
 // waiting at its first prompt, the market's, between the questions, as each
@@ -28,9 +28,17 @@ function askingSession(module) {
 // module built without Asyncify (which cannot wait), to one started afresh.
 // Resolves to {run, prompt}.
 async function ask(module, input) {
+  await runsMayGo();
   if (resumable(module)) {
     const { session, prompt } = await askingSession(module);
-    return { run: session.send(input, false), prompt };
+    try {
+      return { run: session.send(input, false), prompt };
+    } catch (error) {
+      // A program that failed (out of memory, say) is gone: the next
+      // question starts another.
+      waiting.delete(module);
+      throw error;
+    }
   }
   const run = (await startProgram(module)).send(input, false);
   return { run, prompt: run.output.subarray(0, outputAtReads(run.reads).get(0)) };

@@ -9,7 +9,9 @@
 // So a line sent costs its own pass, however long the dialogue before it.
 //
 // Exports startProgram (the program started, to be sent input and resumed),
-// resumable (whether a module's program can be),
+// resumable (whether a module's program can be), runsMayGo, holdRuns and
+// failRuns (every run waits while the page's tests hold runs back, and
+// fails when they make it),
 // runTradecalc (one run of the program on some bytes), outputAtReads (from
 // the reads a run made, what it had written at each input offset) and
 // LINE_FEED_BYTE (the byte that ends a line the program reads).
@@ -224,6 +226,40 @@ class ProgramSession {
 // for good at the first read that finds nothing left.
 export function resumable(module) {
   return WebAssembly.Module.exports(module).some((entry) => entry.name === "asyncify_start_unwind");
+}
+
+// The page's tests hold runs back, to stand for a phone on which the program
+// takes long, and make them fail, as a run out of memory does: every send of
+// both views waits for runsMayGo() first, which resolves at once unless runs
+// are held, and rejects while they are to fail. holdRuns(onHeld) holds them,
+// calls onHeld as each comes to wait, and returns the function that lets
+// them go; failRuns(error, count) makes the next `count` runs fail with
+// `error` (every run from now on without a count).
+let heldRuns = null;
+let failingRuns = { error: null, count: 0 };
+
+export function runsMayGo() {
+  if (failingRuns.count > 0) {
+    --failingRuns.count;
+    return Promise.reject(failingRuns.error);
+  }
+  if (heldRuns === null) return Promise.resolve();
+  heldRuns.onHeld();
+  return heldRuns.released;
+}
+
+export function failRuns(error, count = Infinity) {
+  failingRuns = { error, count };
+}
+
+export function holdRuns(onHeld) {
+  let release;
+  const held = { onHeld, released: new Promise((resolve) => (release = resolve)) };
+  heldRuns = held;
+  return () => {
+    if (heldRuns === held) heldRuns = null;
+    release();
+  };
 }
 
 // Resolves to a ProgramSession of `module`, instantiated and not yet run.

@@ -100,15 +100,10 @@ def ax_property(node, key):
 
 
 HOLD_RUNS = """
-    // The next runs' output waits before it is shown, until released: the
-    // page shows what a run wrote in the next animation frame.
-    const requestFrame = window.requestAnimationFrame;
+    // The next runs wait before they start, until released, through the
+    // page's own hook: every run of the program waits on it.
     window.heldRuns = [];
-    window.releaseRuns = () => {
-      window.requestAnimationFrame = requestFrame;
-      for (const release of window.heldRuns) release();
-    };
-    window.requestAnimationFrame = (show) => window.heldRuns.push(() => requestFrame(show));
+    window.releaseRuns = tradecalcTestHooks.holdRuns(() => window.heldRuns.push(true));
 """
 
 
@@ -119,9 +114,8 @@ def check_accessibility_tree(page_url, driver):
     page = Page(driver, page_url)
     page.type(WORKED_EXAMPLE[0] + Keys.ENTER)
 
-    # The trade line sent while its answer is held back from the screen: the
-    # log is busy, so a screen reader waits for the whole answer instead of
-    # reading bits of it.
+    # The trade line sent while its run is held back: the log is busy, so a
+    # screen reader waits for the whole answer instead of reading bits of it.
     driver.execute_script(HOLD_RUNS)
     page.line.send_keys(WORKED_EXAMPLE[1] + Keys.ENTER)
     WebDriverWait(driver, WAIT_SECONDS).until(lambda d: d.execute_script("return window.heldRuns.length") > 0)

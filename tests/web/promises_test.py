@@ -98,15 +98,12 @@ def first_prompt(reference):
 
 
 def fail_next_run(driver):
-    """The next run fails as a run out of memory does: the first view of a
-    part of the program's memory it makes, to copy what the program wrote,
-    cannot be had. Runs after it are as before."""
+    """The next run fails as a run out of memory does (through the page's
+    own hook, on which every run of the program waits). Runs after it are as
+    before."""
     driver.execute_script("""
-        const subarray = Uint8Array.prototype.subarray;
-        Uint8Array.prototype.subarray = function () {
-          Uint8Array.prototype.subarray = subarray;
-          throw new RangeError('Out of memory: Array buffer allocation failed');
-        };""")
+        tradecalcTestHooks.failRuns(new RangeError(
+          'WebAssembly.Memory.grow(): Out of memory: Maximum memory size exceeded'), 1);""")
 
 
 def status_text(driver):
