@@ -55,7 +55,8 @@ PASSES = 2000
 SEED = 1
 WAIT_SECONDS = 120
 
-# The targets (Chromium, a quiet machine), in the units printed.
+# The targets (Chromium, a quiet machine), in the units printed: at CPU 4x,
+# but the paste's (at 1x) and the Node figure's.
 TARGETS = {
     "per pass, µs": 1.0,
     "first prompt painted": 150.0,
@@ -318,7 +319,7 @@ def main():
         columns = [(rate, browser_figures(driver, url, rate, samples)) for rate in (1, 4)]
     finally:
         driver.quit()
-    print("In Chromium, ms (median unless worst; the targets are for CPU 4x):")
+    print("In Chromium, ms (median unless worst; the targets are for CPU 4x, the paste's for 1x):")
     print("  %-34s %9s %9s %9s" % ("", "CPU 1x", "CPU 4x", "target"))
     for name in columns[0][1]:
         target = TARGETS.get(name)
