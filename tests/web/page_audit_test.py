@@ -100,16 +100,10 @@ def ax_property(node, key):
 
 
 HOLD_RUNS = """
-    // The next runs wait before they start, until released: the program's
-    // every run starts with instantiating its module.
-    const instantiate = WebAssembly.instantiate;
+    // The next runs wait before they start, until released, through the
+    // page's own hook: every run of the program waits on it.
     window.heldRuns = [];
-    window.releaseRuns = () => {
-      WebAssembly.instantiate = instantiate;
-      for (const release of window.heldRuns) release();
-    };
-    WebAssembly.instantiate = (...args) =>
-      new Promise((resolve) => window.heldRuns.push(() => resolve(instantiate(...args))));
+    window.releaseRuns = tradecalcTestHooks.holdRuns(() => window.heldRuns.push(true));
 """
 
 

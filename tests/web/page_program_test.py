@@ -11,6 +11,11 @@
    One run of the whole dialogue with a line a read must give, at the first
    read at each line end, the output the cut there gives: what the page
    shows for many lines sent at once.
+   The page itself starts the program once and resumes it where it waits
+   (the module built with Asyncify, --page-module): sent the same dialogue
+   in random groups of lines, the last one with the end of input, what it
+   has written after each group must be the native program's when it waits
+   there, and at the end its whole output and status.
 2. What the page sends. Every character of the Basic Multilingual Plane
    typed, encoded as the page encodes it, against Python's GBK codec: the
    same bytes wherever Python has a code; where it has none, "?", except
@@ -18,7 +23,8 @@
    characters GBK's user-defined areas hold, which must decode back to
    themselves.
 
-    page_program_test.py --module tradecalc.wasm --reference NATIVE_PROGRAM
+    page_program_test.py --module tradecalc.wasm --page-module tradecalc-page.wasm
+                         --reference NATIVE_PROGRAM
                          [--dialogues N] [--passes N] [--seed S]
 """
 
@@ -48,12 +54,20 @@ def page(request):
 
 
 def page_runs(module, runs):
-    """[(output bytes, status or None, reads)] for [(input bytes, ended,
-    line-by-line offset)]."""
+    """[(output bytes, status or None, reads)] for [(input bytes, ended)]."""
     answer = page({"module": module, "runs": [
-        {"input": base64.b64encode(data).decode(), "ended": ended, "lineByLineFrom": line_by_line}
-        for data, ended, line_by_line in runs]})
+        {"input": base64.b64encode(data).decode(), "ended": ended} for data, ended in runs]})
     return [(base64.b64decode(run["output"]), run["status"], run["reads"]) for run in answer["runs"]]
+
+
+def page_sessions(module, sessions):
+    """For each session, a list of [(input bytes, ended)] sent in turn to one
+    program: [[(output bytes, status or None)]]."""
+    answer = page({"module": module, "sessions": [
+        [{"input": base64.b64encode(data).decode(), "ended": ended} for data, ended in sends]
+        for sends in sessions]})
+    return [[(base64.b64decode(sent["output"]), sent["status"]) for sent in session]
+            for session in answer["sessions"]]
 
 
 def line_end_cuts(data):
@@ -61,22 +75,22 @@ def line_end_cuts(data):
     return [b""] + [data[:i + 1] for i, byte in enumerate(data) if byte == 0x0A]
 
 
-def check_wait_points(module, reference, dialogues, passes, seed):
+def check_wait_points(module, page_module, reference, dialogues, passes, seed):
     rng = random.Random(seed)
     failures = 0
     cuts_checked = 0
     for index in range(dialogues):
         data = dialogue_input(rng, passes)
         cuts = line_end_cuts(data)
-        # As the page runs them: a line a read only after the last line sent.
-        runs = page_runs(module, [(cut, False, len(cut)) for cut in cuts]
-                         + [(cut, True, len(cut)) for cut in cuts] + [(data, True, 0)])
+        runs = page_runs(module, [(cut, False) for cut in cuts]
+                         + [(cut, True) for cut in cuts] + [(data, True)])
         waiting, ended, (whole, whole_status, whole_reads) = runs[:len(cuts)], runs[len(cuts):-1], runs[-1]
         output_at_read = {}
         for offset, length in whole_reads:
             output_at_read.setdefault(offset, length)
 
         problems = []
+        natives = {}
         expected, expected_status = output_at_end(reference, data)
         if (whole, whole_status) != (expected, expected_status):
             problems.append("whole dialogue, input ended: status %s, expected %d\n%s"
@@ -85,7 +99,7 @@ def check_wait_points(module, reference, dialogues, passes, seed):
             if status is not None:
                 problems.append("cut at byte %d: the run ended (status %d) instead of waiting"
                                 % (len(cut), status))
-            native = output_when_waiting(reference, cut)
+            native = natives[len(cut)] = output_when_waiting(reference, cut)
             if output != native:
                 problems.append("cut at byte %d, waiting: not what the native program shows\n%s"
                                 % (len(cut), describe_difference(native, output)))
@@ -102,12 +116,41 @@ def check_wait_points(module, reference, dialogues, passes, seed):
                                    describe_difference(native_ended[0], ended_output)))
             if problems:
                 break
+        if not problems:
+            problems = check_session(page_module, data, cuts, natives, (expected, expected_status), rng)
         cuts_checked += len(cuts)
         if problems:
             failures += 1
             print("FAIL dialogue %d (%d bytes)\n%s" % (index, len(data), "\n".join(problems)))
     print("wait points: %d dialogues, %d cuts, %d failed" % (dialogues, cuts_checked, failures))
     return failures
+
+
+def check_session(page_module, data, cuts, natives, at_end, rng):
+    """The problems of one program sent `data` in random groups of lines
+    (the cuts between them drawn from `cuts`), the last group with the end
+    of input after it, against the native outputs: `natives` when waiting
+    after each cut, `at_end` (output, status) for the whole."""
+    ends = sorted(rng.sample(range(1, len(cuts)), min(len(cuts) - 1, max(1, len(cuts) // 3))))
+    sends, start = [], 0
+    for end in ends:
+        sends.append((data[start:len(cuts[end])], False))
+        start = len(cuts[end])
+    sends.append((data[start:], True))
+    problems = []
+    shown = b""
+    for (sent, ended), (output, status), end in zip(sends, page_sessions(page_module, [sends])[0], ends + [None]):
+        shown += output
+        if end is None:
+            if (shown, status) != at_end:
+                problems.append("one program sent %d groups, input ended: status %s, expected %d\n%s"
+                                % (len(sends), status, at_end[1], describe_difference(at_end[0], shown)))
+        elif status is not None or shown != natives[len(cuts[end])]:
+            problems.append("one program, resumed up to byte %d: not what the native program shows "
+                            "waiting there (status %s)\n%s" % (len(cuts[end]), status,
+                                                              describe_difference(natives[len(cuts[end])], shown)))
+            break
+    return problems
 
 
 def check_encoding():
@@ -145,12 +188,13 @@ def check_encoding():
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--module", required=True)
+    parser.add_argument("--page-module", required=True)
     parser.add_argument("--reference", required=True)
     parser.add_argument("--dialogues", type=int, default=12)
     parser.add_argument("--passes", type=int, default=25)
     parser.add_argument("--seed", type=int, default=20261213)
     args = parser.parse_args()
-    failures = check_wait_points(args.module, args.reference, args.dialogues, args.passes, args.seed)
+    failures = check_wait_points(args.module, args.page_module, args.reference, args.dialogues, args.passes, args.seed)
     failures += check_encoding()
     return 1 if failures else 0
 

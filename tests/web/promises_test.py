@@ -98,15 +98,12 @@ def first_prompt(reference):
 
 
 def fail_next_run(driver):
-    """The next run fails as a run out of memory does: its module does not
-    instantiate. Runs after it are as before."""
+    """The next run fails as a run out of memory does (through the page's
+    own hook, on which every run of the program waits). Runs after it are as
+    before."""
     driver.execute_script("""
-        const instantiate = WebAssembly.instantiate;
-        WebAssembly.instantiate = () => {
-          WebAssembly.instantiate = instantiate;
-          return Promise.reject(new RangeError(
-            'WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance'));
-        };""")
+        tradecalcTestHooks.failRuns(new RangeError(
+          'WebAssembly.Memory.grow(): Out of memory: Maximum memory size exceeded'), 1);""")
 
 
 def status_text(driver):

@@ -1386,11 +1386,11 @@ def check_form_errors(page_url, reference, driver):
 # ---- The form's states, audited in every scheme ----------------------------------------
 
 def fail_every_run(driver):
-    """Every run from now on fails as a run out of memory does: its module
-    does not instantiate."""
+    """Every run from now on fails as a run out of memory does (through the
+    page's own hook, on which every run of the program waits)."""
     driver.execute_script("""
-        WebAssembly.instantiate = () => Promise.reject(new RangeError(
-          'WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance'));""")
+        tradecalcTestHooks.failRuns(new RangeError(
+          'WebAssembly.Memory.grow(): Out of memory: Maximum memory size exceeded'));""")
 
 
 def refused_state(driver, form, native):
@@ -1412,7 +1412,7 @@ def answers_state(trade, break_even):
 
 
 def cannot_run_state(driver, form, native):
-    """The program cannot run (no memory for its instance): the form says so."""
+    """The program cannot run (out of memory): the form says so."""
     fail_every_run(driver)
     state = form.type_trade("1", "7.04", "7.31", "1000")
     return ["form-status"], [] if "无法运行" in state["status"] and not state["result"] else [
