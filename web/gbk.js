@@ -1,6 +1,8 @@
 // What a GBK console sends for the characters typed, with no table shipped:
-// the browser's own GBK decoder, inverted. Shared by the page and its tests.
-"use strict";
+// the browser's own GBK decoder, inverted. Shared by both views and their
+// tests.
+//
+// Exports encodeGbk (a line's characters as the bytes a GBK console sends).
 
 // GBK's decoding is the browser's own; the encoding is its inverse, built
 // once from it: every two-byte code (lead 0x81..0xFE, trail 0x40..0xFE but
@@ -28,7 +30,7 @@ function buildGbkCodes() {
 // A line's characters as GBK bytes: ASCII as it is, any other character as
 // its GBK code, and "?" for a character GBK lacks, as a code page 936 console
 // sends it.
-function encodeGbk(text) {
+export function encodeGbk(text) {
   const bytes = [];
   for (const character of text) {
     const point = character.codePointAt(0);

@@ -1,7 +1,10 @@
 // Runs the compiled calculator (a WASI command) on bytes held in memory: the
 // few WASI calls the program makes, answered by plain JavaScript, for a page
-// that has no Node and no files. Shared by the page and its tests.
-"use strict";
+// that has no Node and no files. Shared by both views and their tests.
+//
+// Exports runTradecalc (one run of the program on the bytes sent so far),
+// outputAtReads (from a run's reads, what it had written at each input
+// offset) and LINE_FEED_BYTE (the byte that ends a line the program reads).
 
 // ---- The WASI calls ----------------------------------------------------------
 // WASI error numbers (wasi_snapshot_preview1) the calls below return.
@@ -13,7 +16,8 @@ const WASI_ENOSYS = 52;
 // to a console in its console-sized calls.
 const WASI_FILETYPE_CHARACTER_DEVICE = 2;
 const WASI_RIGHTS_READ_WRITE = (1n << 1n) | (1n << 6n);
-const LINE_FEED_BYTE = 0x0a;
+// The line end the program reads and writes ("\n"; a console sends no "\r").
+export const LINE_FEED_BYTE = 0x0a;
 
 // Thrown out of fd_read at the end of the bytes typed so far: this is where
 // the interactive program would wait for the next line.
@@ -36,7 +40,7 @@ class ProgramExit {
 // Resolves to {output, status, reads}: output a Uint8Array of what went to
 // standard output, status the exit status or null for a run stopped at a
 // read, reads one [input offset, output length] pair for every read.
-async function runTradecalc(module, input, ended, lineByLineFrom = 0) {
+export async function runTradecalc(module, input, ended, lineByLineFrom = 0) {
   let memory = null;
   let taken = 0;
   const written = [];
@@ -126,4 +130,17 @@ async function runTradecalc(module, input, ended, lineByLineFrom = 0) {
     at += part.length;
   }
   return { output, status, reads };
+}
+
+// What a run had written when it first came to a read at each input offset:
+// a Map from offset to output length, from the run's `reads`. The first read
+// counts, as that is where the program began to wait for what follows; a
+// later one at the same offset (at the end of the input) may come after more
+// output.
+export function outputAtReads(reads) {
+  const outputAt = new Map();
+  for (const [offset, length] of reads) {
+    if (!outputAt.has(offset)) outputAt.set(offset, length);
+  }
+  return outputAt;
 }

@@ -1,25 +1,68 @@
-"""The form's rules the tests need, as the page has them."""
+"""The form's rules as the page has them, for the Python tests: web/form_rules.js
+imported by one Node process, asked for its values and to apply its
+functions, so that no test keeps a copy of a rule that could drift from it.
 
+  HIGHEST_CENTS, ANNOUNCE_PAUSE_MS  the module's constants
+  SHARE_COUNT                       its share-count pattern, compiled here
+  cents_text(cents)                 centsText: a price in cents as typed
+  profit_not_negative(lines)        notNegative(profitText(lines)): the
+                                    form's reading of an answer's profit
+  cents_texts, profits_not_negative the same for many, in one request
+"""
+
+import atexit
+import json
+import pathlib
 import re
+import subprocess
 
-# The page's bound on the break-even sell price, in cents.
-HIGHEST_CENTS = 10000000
-# The answers are said after this pause in typing (ms); keys closer
-# together than this are one burst.
-ANNOUNCE_PAUSE_MS = 600
-# A share count the form takes.
-COUNT = re.compile(r"^[\t\n\v\f\r ]*[+-]?[0-9]+(?:[eE][+-]?[0-9]+)?[\t\n\v\f\r ]*$")
+_MODULE = pathlib.Path(__file__).resolve().parent.parent.parent / "web" / "form_rules.js"
+# One request a line, [name, [arguments, ...]]: a function's results for each
+# list of arguments, or a value (a pattern as its source).
+_SERVE = """
+import * as rules from %s;
+import { createInterface } from "node:readline";
+for await (const line of createInterface({ input: process.stdin })) {
+  const [name, calls] = JSON.parse(line);
+  const value = rules[name];
+  const answer = typeof value === "function" ? calls.map((args) => value(...args))
+    : value instanceof RegExp ? value.source : value;
+  process.stdout.write(JSON.stringify(answer ?? null) + "\\n");
+}
+""" % json.dumps(_MODULE.as_uri())
+_node = subprocess.Popen(["node", "--input-type=module", "-e", _SERVE], stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, encoding="utf-8")
+atexit.register(lambda: (_node.stdin.close(), _node.wait()))
 
 
-def profit_not_negative(lines):
-    """The page's rule for a printed profit: "nan" is no number; "-0.000000"
-    is zero, not a loss."""
-    amount = lines.rstrip("\n").split("\n")[-1]
-    amount = re.search(r"[-+0-9.a-zA-Z]*$", amount).group(0)
-    if "nan" in amount.lower():
-        return False
-    return not amount.startswith("-") or not re.search(r"[1-9]|inf", amount)
+def _ask(name, calls=None):
+    _node.stdin.write(json.dumps([name, calls]) + "\n")
+    _node.stdin.flush()
+    answer = _node.stdout.readline()
+    if not answer:
+        raise RuntimeError("Node did not answer for %s from %s" % (name, _MODULE))
+    return json.loads(answer)
+
+
+HIGHEST_CENTS = _ask("HIGHEST_CENTS")
+ANNOUNCE_PAUSE_MS = _ask("ANNOUNCE_PAUSE_MS")
+# JavaScript's source reads the same in Python's re: classes, groups and
+# escapes only; "$" before a line end is no difference, as line ends are
+# blanks the pattern takes at the end anyway.
+SHARE_COUNT = re.compile(_ask("SHARE_COUNT"))
+
+
+def cents_texts(cents_list):
+    return _ask("centsText", [[cents] for cents in cents_list])
+
+
+def profits_not_negative(answers):
+    return _ask("notNegative", [[amount] for amount in _ask("profitText", [[lines] for lines in answers])])
 
 
 def cents_text(cents):
-    return "%d.%02d" % (cents // 100, cents % 100)
+    return cents_texts([cents])[0]
+
+
+def profit_not_negative(lines):
+    return profits_not_negative([lines])[0]

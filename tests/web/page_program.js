@@ -9,16 +9,15 @@
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const vm = require("vm");
+const { pathToFileURL } = require("url");
 
-// The page's scripts, loaded as the page loads them: plain scripts sharing
-// one global scope.
+// The page's own modules, as the page's bundle holds them.
 const web = path.join(__dirname, "..", "..", "web");
-for (const name of ["wasi_run.js", "gbk.js"]) {
-  vm.runInThisContext(fs.readFileSync(path.join(web, name), "utf8"), { filename: name });
-}
+const importPage = (name) => import(pathToFileURL(path.join(web, name)).href);
 
 async function main() {
+  const { runTradecalc } = await importPage("wasi_run.js");
+  const { encodeGbk } = await importPage("gbk.js");
   const request = JSON.parse(fs.readFileSync(0, "utf8"));
   const answer = { runs: [], encode: [], decode: [] };
   if (request.module) {

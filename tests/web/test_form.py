@@ -17,7 +17,10 @@ import generate_trades
 from browsers import BACKSPACE, CONTROL, ENTER, LEFT, RIGHT, SHIFT_TAB, TAB, ax_property, probe
 from drawn import standing_out
 from facts import FIELDS, FORM_EXAMPLE
-from form_rules import COUNT, HIGHEST_CENTS, cents_text, profit_not_negative
+# The page's bound on the break-even price in cents, the share counts the form
+# takes, and how it writes a price and reads a profit: the page's own, from
+# its module.
+from form_rules import HIGHEST_CENTS, SHARE_COUNT, cents_text, cents_texts, profits_not_negative
 
 SEED = 20261214
 
@@ -193,9 +196,9 @@ def generated_trades(count, seed):
             buy = generate_trades.signed(rng, generate_trades.price(rng))
             sell = generate_trades.signed(rng, generate_trades.price(rng))
             shares = generate_trades.signed(rng, generate_trades.shares(rng))
-            if not COUNT.match(shares):
+            if not SHARE_COUNT.match(shares):
                 shares = shares.split(".")[0] or "0"
-        if max(len(buy), len(sell), len(shares)) > 48 or not COUNT.match(shares):
+        if max(len(buy), len(sell), len(shares)) > 48 or not SHARE_COUNT.match(shares):
             continue
         trades.append((rng.choice("12"), buy, sell, shares))
     return trades
@@ -215,15 +218,16 @@ def break_even_problems(native_program, trade, shown):
         # Too many passes for one look at each here: every yuan over the
         # first 1,000, then every 100 yuan.
         cents = sorted(set(c for c in cents if c <= 100000 or c % 10000 == 0 or c > HIGHEST_CENTS - 100))
-        profits = native_program.answers([(market, buy, cents_text(c), shares) for c in cents])
-        good = [c for c, lines in zip(cents, profits) if profit_not_negative(lines)]
+        profits = native_program.answers([(market, buy, text, shares) for text in cents_texts(cents)])
+        good = [c for c, ok in zip(cents, profits_not_negative(profits)) if ok]
         return ["none shown, but the program's profit at %s is not negative" % cents_text(good[0])] if good else []
     cents = list(range(max(1, shown - 100), shown + 1))
-    profits = native_program.answers([(market, buy, cents_text(c), shares) for c in cents])
+    profits = native_program.answers([(market, buy, text, shares) for text in cents_texts(cents)])
+    counted = profits_not_negative(profits)
     problems = []
-    if not profit_not_negative(profits[-1]):
+    if not counted[-1]:
         problems.append("at %s the profit is %r" % (cents_text(shown), profits[-1].split("\n")[-2]))
-    below = [c for c, lines in zip(cents[:-1], profits[:-1]) if profit_not_negative(lines)]
+    below = [c for c, ok in zip(cents[:-1], counted[:-1]) if ok]
     if below:
         problems.append("%s shown, but at %s the profit is not negative" % (cents_text(shown), cents_text(below[-1])))
     return problems
@@ -372,9 +376,10 @@ def test_form_answers_in_every_engine(browser, page_url, native_program, example
             continue
         for cents in NONE_PROBES if shown is None else (shown, shown - 1) if shown > 1 else (shown,):
             asked.append((trade, shown, cents))
-    profits = native_program.answers([(t[0], t[1], cents_text(c), t[3]) for t, _, c in asked])
-    for (trade, shown, cents), lines in zip(asked, profits):
-        if profit_not_negative(lines) != (cents == shown):
+    texts = cents_texts([cents for _, _, cents in asked])
+    profits = native_program.answers([(t[0], t[1], text, t[3]) for (t, _, _), text in zip(asked, texts)])
+    for (trade, shown, cents), lines, ok in zip(asked, profits, profits_not_negative(profits)):
+        if ok != (cents == shown):
             problems.append("trade %r: break-even %s shown, but at %s the program prints %r" % (
                 trade, "none" if shown is None else cents_text(shown), cents_text(cents),
                 lines.rstrip("\n").split("\n")[-1]))
