@@ -229,8 +229,8 @@ COMMANDS = {
     "printf '1\\n7.04,7.25,1000\\n' | node build-wasm/tradecalc-node.mjs | iconv -f GBK -t UTF-8":
         lambda c: run_shell(c, ("上海股票输入1，深圳股票输入2: ",) + WORKED_FIGURES, stderr_empty=True),
     "ctest --preset wasm -R 'web\\.(webkit|firefox)'": lambda c: run_shell(c),
-    "/usr/bin/python3 -m pytest tests/web --engine webkit --page build-wasm/web/tradecalc.html "
-    "--reference build-dev/tradecalc": lambda c: run_shell(c, (" passed",)),
+    "/usr/bin/python3 -m pytest tests/web --engine=webkit --page=build-wasm/web/tradecalc.html "
+    "--reference=build-dev/tradecalc": lambda c: run_shell(c, (" passed",)),
     "cmake -S . -B build-bench -DTRADECALC_BENCHMARKS=ON && cmake --build build-bench --target bench_compare":
         lambda c: run_shell(c),
     "cmake --workflow --preset deb": "ci",

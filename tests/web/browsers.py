@@ -147,6 +147,11 @@ class Browser:
             raise AssertionError("the page did not start: " + failure)
         self.settle()
 
+    def load(self, url):
+        """Opens `url`, without waiting for the page to get ready."""
+        self._leave()
+        self._open(url)
+
     def open_form(self, url):
         """Opens the page at `url` in its form view ("#form": a fresh page,
         as the same address with its fragment would only move within the

@@ -121,8 +121,7 @@ def test_failure_at_start(chromium, page_url, native_program, step):
     going well this time) brings the first prompt, the focus on the line."""
     once = chromium.preload("(function () {\n%s\n}).apply(null, [%r]);" % (probe("fail_once"), step))
     try:
-        chromium._leave()
-        chromium._open(page_url)
+        chromium.load(page_url)
         chromium.wait_for_failure()
     finally:
         chromium.unpreload(once)

@@ -316,8 +316,7 @@ def test_time_to_first_prompt(browser, page_url, report):
     times = []
     try:
         for _ in range(5):
-            browser._leave()
-            browser._open(page_url)
+            browser.load(page_url)
             if handle is None:
                 browser.wait("return document.body.dataset.ready === 'true'", "the page did not get ready")
                 times.append(browser.script("return performance.now()"))
