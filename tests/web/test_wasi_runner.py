@@ -47,9 +47,11 @@ def page(request):
 
 @pytest.fixture(scope="session")
 def module(pytestconfig):
+    """The built program, tradecalc.wasm (--module); these tests are skipped
+    without it, as in a run of the browser tests alone."""
     path = pytestconfig.getoption("--module")
     if not path:
-        pytest.fail("give --module: the built tradecalc.wasm", pytrace=False)
+        pytest.skip("no --module: the built tradecalc.wasm is what these tests run")
     return path
 
 
