@@ -23,17 +23,83 @@ const BLANKS = "[\\t\\n\\v\\f\\r ]*";  // the C locale's whitespace
 const PRICE = new RegExp("^" + BLANKS + "[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$");
 export const SHARE_COUNT = new RegExp("^" + BLANKS + "[+-]?[0-9]+(?:[eE][+-]?[0-9]+)?" + BLANKS + "$");
 
+// What a Chinese input method types in full-width mode, or a paste brings,
+// that the program does not read, each with the fix its message names.
+// Spaces that are not the C locale's blanks, at which the program stops:
+// the ideographic space (full-width mode's space bar), and the others, no
+// blank to the program either: the no-break space, the typographic widths,
+// the zero-width ones, the line and paragraph separators, the narrow
+// no-break space, the mathematical space, the word joiner, the byte order
+// mark, the next-line and Mongolian vowel separator controls.
+const IDEOGRAPHIC_SPACE = "\u3000";
+const OTHER_SPACE = /[\u0085\u00a0\u1680\u180e\u2000-\u200d\u2028\u2029\u202f\u205f\u2060\ufeff]/;
+// In place of ".": the ideographic full stop, the full-width point and the
+// half-width ideographic full stop.
+const OTHER_POINT = /[\u3002\uff0e\uff61]/;
+// In place of ",": the full-width comma and the ideographic comma.
+const OTHER_COMMA = /[\uff0c\u3001]/;
+// The other full-width forms of ASCII's characters: digits, signs, "e".
+const FULL_WIDTH = /[\uff01-\uff5e]/;
+
+const ENTER_A_NUMBER = ["请输入一个数", "enter a number"];
+const COMMA = ["逗号不是小数点", "a comma is not a decimal point"];
+const SHARE_POINT = ["股数不带小数点", "a share count has no decimal point"];
+const HALF_WIDTH_POINT = ["请用半角小数点 \".\"", "use the half-width point \".\""];
+
+// Whether `c` is a space of any kind: one of the C locale's blanks or one of
+// the others.
+function isSpace(c) {
+  return /[\t\n\v\f\r ]/.test(c) || c === IDEOGRAPHIC_SPACE || OTHER_SPACE.test(c);
+}
+
+// The message for the space `text[index]`, not one of the C locale's, in
+// the field `id`: where a blank may stand (before the number, or after a
+// share count) a half-width space is a fix as well as deleting it;
+// elsewhere only deleting it is.
+function spaceProblem(id, text, index) {
+  const before = [...text.slice(0, index)].every(isSpace);
+  const after = [...text.slice(index + 1)].every(isSpace);
+  const blankFits = before || (id === "shares" && after);
+  if (text[index] === IDEOGRAPHIC_SPACE) {
+    return blankFits
+      ? ["全角空格: 请改用半角空格或删去", "a full-width space: use a half-width space or delete it"]
+      : ["全角空格: 请删去", "a full-width space: delete it"];
+  }
+  return blankFits
+    ? ["特殊空格: 请改用普通空格或删去", "a special space: use a plain space or delete it"]
+    : ["特殊空格: 请删去", "a special space: delete it"];
+}
+
+// The message for the first character of `text` in the field `id` that an
+// input method or a paste brings in place of what the program reads; null
+// when there is none.
+function inputMethodProblem(id, text) {
+  for (let index = 0; index < text.length; ++index) {
+    const c = text[index];
+    if (c === IDEOGRAPHIC_SPACE || OTHER_SPACE.test(c)) return spaceProblem(id, text, index);
+    if (OTHER_POINT.test(c)) return id === "shares" ? SHARE_POINT : HALF_WIDTH_POINT;
+    if (OTHER_COMMA.test(c)) return COMMA;
+    if (FULL_WIDTH.test(c)) return ["请用半角数字和符号", "full-width characters: use half-width ones"];
+  }
+  return null;
+}
+
 // Why `text` is not one number the program reads whole in the field `id`
-// ("buy", "sell", "shares"), as [Chinese, English]; null when it is.
+// ("buy", "sell", "shares"), as [Chinese, English]; null when it is. Each
+// message names what to type instead, the first character that needs it
+// deciding where there are several.
 export function fieldProblem(id, text) {
   if ((id === "shares" ? SHARE_COUNT : PRICE).test(text)) return null;
+  if ([...text].every(isSpace)) return ENTER_A_NUMBER;
+  const typed = inputMethodProblem(id, text);
+  if (typed !== null) return typed;
   const trimmed = text.replace(/^[\t\n\v\f\r ]+|[\t\n\v\f\r ]+$/g, "");
-  if (trimmed === "") return ["请输入一个数", "enter a number"];
-  if (/[\uff01-\uff5e\u3000\u3002]/.test(text)) return ["请用半角数字和符号", "full-width characters: use half-width ones"];
-  if (text.includes(",")) return ["逗号不是小数点", "a comma is not a decimal point"];
+  if (text.includes(",")) return COMMA;
   if (/[\t\n\v\f\r ]/.test(trimmed)) return ["只能输入一个数", "one number only"];
-  if (id !== "shares" && trimmed !== text.trimStart()) return ["数后不能有空格", "no blank after the number"];
-  if (id === "shares" && PRICE.test(trimmed)) return ["股数不带小数点", "a share count has no decimal point"];
+  if (id !== "shares" && trimmed !== text.replace(/^[\t\n\v\f\r ]+/, "")) {
+    return ["数后不能有空格", "no blank after the number"];
+  }
+  if (id === "shares" && PRICE.test(trimmed)) return SHARE_POINT;
   return ["不是程序能读的数", "not a number the program reads"];
 }
 

@@ -39,6 +39,7 @@ RETURN = "\ue006"  # Enter on the main keys: code "Enter" in every driver here
 ENTER = "\ue007"
 SHIFT = "\ue008"
 CONTROL = "\ue009"
+END = "\ue010"
 HOME = "\ue011"
 LEFT = "\ue012"
 RIGHT = "\ue014"
@@ -54,10 +55,12 @@ WEBKIT = ("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", "/usr/bin/WebK
 FIREFOX = "/usr/bin/firefox-esr"
 
 
-def probe(name):
+def probe(*names):
     """The JavaScript probe probes/`name`.js: a function's body, run with
-    its `arguments`, giving its value (a promise's awaited)."""
-    return (HERE / "probes" / (name + ".js")).read_text(encoding="utf-8")
+    its `arguments`, giving its value (a promise's awaited). More than one
+    name: the probes one after the other, the first ones giving what the
+    last uses (probes/visible.js)."""
+    return "".join((HERE / "probes" / (name + ".js")).read_text(encoding="utf-8") for name in names)
 
 
 # Set before the page's own script runs, where the engine can: every
@@ -112,6 +115,16 @@ class Browser:
         if error is not None:
             raise AssertionError("the clipboard took no text: " + error)
         self.keys(CTRL_V)
+
+    def resize(self, width, height):
+        """The page's viewport (innerWidth × innerHeight) made width × height."""
+        raise NotImplementedError
+
+    def radios_in_groups(self, name):
+        """The ids of the radio buttons inside each group that the engine's
+        own accessibility names `name` (the role and name a screen reader
+        gets), a sorted list per group; None where the driver cannot ask."""
+        return None
 
     def preload(self, source):
         """Runs `source` in every page opened after, before the page's own
@@ -302,6 +315,38 @@ class SeleniumBrowser(Browser):
 
     def _open(self, url):
         self.driver.get(url)
+
+    def resize(self, width, height):
+        # The window's size holds its frame too (in WebKitGTK's MiniBrowser,
+        # its toolbar): set once, then again less what the frame took.
+        self.driver.set_window_size(width, height)
+        inner = self.script("return [innerWidth, innerHeight]")
+        if inner != [width, height]:
+            self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+
+    def radios_in_groups(self, name):
+        # WebDriver's computed role and label, element by element: every
+        # element of the page's main part is asked, so a group made some
+        # other way than a fieldset counts too.
+        from selenium.common.exceptions import WebDriverException
+        from selenium.webdriver.common.by import By
+
+        def role(element):
+            # WebKitGTK's driver fails the question for an element that is
+            # not in the accessibility tree (one hidden, a plain text's box):
+            # it has no role.
+            try:
+                return element.aria_role
+            except WebDriverException:
+                return None
+
+        found = []
+        for element in self.driver.find_elements(By.CSS_SELECTOR, "main *"):
+            if role(element) != "group" or " ".join(element.accessible_name.split()) != name:
+                continue
+            found.append(sorted(inner.get_attribute("id") for inner in element.find_elements(By.CSS_SELECTOR, "*")
+                                if role(inner) == "radio"))
+        return found
 
     def quit(self):
         self.driver.quit()
@@ -792,6 +837,12 @@ class Firefox(Browser):
 
     def click(self, selector):
         self.call("click", selector=selector)
+
+    def resize(self, width, height):
+        self.call("size", width=width, height=height)
+
+    def radios_in_groups(self, name):
+        return self.call("radiosInGroups", name=name)
 
     def _observed(self):
         found = self.call("observed")

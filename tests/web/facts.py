@@ -23,3 +23,6 @@ TARGET_PX = 24
 # person enlarging text in the browser's settings.
 LARGE_TEXT = {"webkit": {"webprefs": {"default_font_size": 32, "default_fixed_font_size": 32,
                                       "minimum_font_size": 32}}}
+# The market's question and its two answers, as a screen reader names them.
+MARKET_GROUP = "市场 (market)"
+MARKET_CHOICES = {"market-1": "上海 (Shanghai)", "market-2": "深圳 (Shenzhen)"}

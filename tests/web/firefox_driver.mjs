@@ -61,6 +61,18 @@ function run(body, args) {
   return page.evaluate(`(function () {\n${body}\n}).apply(null, ${JSON.stringify(args)})`);
 }
 
+// The ids of the radio buttons inside each group Firefox's accessibility
+// names `name`, a sorted list per group: puppeteer's ARIA queries, which
+// over BiDi ask the browser's accessibility locator for a role and a name
+// (puppeteer's accessibility snapshot needs CDP, which Firefox lacks).
+async function radiosInGroups(name) {
+  const groups = await page.$$(`aria/${name}[role="group"]`);
+  return Promise.all(groups.map(async (group) => {
+    const radios = await group.$$('aria/[role="radio"]');
+    return (await Promise.all(radios.map((radio) => radio.evaluate((element) => element.id)))).sort();
+  }));
+}
+
 async function pressKeys(keys) {
   const held = new Set();
   for (const key of keys) {
@@ -85,6 +97,7 @@ const operations = {
   async script({ body, args }) { return run(body, args ?? []); },
   async keys({ keys }) { await pressKeys([...keys]); },
   async click({ selector }) { await page.click(selector); },
+  async radiosInGroups({ name }) { return radiosInGroups(name); },
   async preload({ source }) { return (await page.evaluateOnNewDocument(source)).identifier; },
   async unpreload({ identifier }) { await page.removeScriptToEvaluateOnNewDocument(identifier); },
   async observed() { return { requests: requests.splice(0), errors: errors.splice(0) }; },

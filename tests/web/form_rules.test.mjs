@@ -79,8 +79,17 @@ const FIELDS = ["buy", "sell", "shares"];
 
 // [field, text, the English of the message the form shows, or null for a
 // text it takes]. The messages' order pins fieldProblem's: an empty field
-// first, then full-width characters, a comma, two numbers, a blank after a
-// price, a point in a share count.
+// (blanks of any kind only) first, then what an input method or a paste
+// brings (the first such character deciding), a comma, two numbers, a
+// blank after a price, a point in a share count.
+const FULL_WIDTH_SPACE_FITS = "a full-width space: use a half-width space or delete it";
+const FULL_WIDTH_SPACE = "a full-width space: delete it";
+const OTHER_SPACE_FITS = "a special space: use a plain space or delete it";
+const OTHER_SPACE = "a special space: delete it";
+const HALF_WIDTH_POINT = 'use the half-width point "."';
+const HALF_WIDTH = "full-width characters: use half-width ones";
+const COMMA = "a comma is not a decimal point";
+const SHARE_POINT = "a share count has no decimal point";
 const GRAMMAR = [
   ["buy", "7.04", null], ["buy", "-3", null], ["buy", "+7.04", null], ["buy", ".5", null],
   ["buy", "5.", null], ["buy", "1e30", null], ["buy", "1E3", null], ["buy", "7.04e+0", null],
@@ -93,8 +102,36 @@ const GRAMMAR = [
   ["shares", "  +1000", null], ["shares", "10000e-1", null], ["shares", "-0", null],
   ["buy", "", "enter a number"], ["buy", "   ", "enter a number"], ["shares", "", "enter a number"],
   ["buy", "７.０４", "full-width characters: use half-width ones"],
-  ["buy", "7。04", "full-width characters: use half-width ones"],
   ["shares", "１０００", "full-width characters: use half-width ones"],
+  // What a Chinese input method types in full-width mode, at the start,
+  // inside and at the end of a number: each names its own fix. The
+  // ideographic space: a half-width space where a blank may stand (before
+  // any number, after a share count), else delete it.
+  ["buy", "\u30007.04", FULL_WIDTH_SPACE_FITS], ["buy", "7\u3000.04", FULL_WIDTH_SPACE],
+  ["buy", "7.04\u3000", FULL_WIDTH_SPACE], ["sell", "\u3000 7.25", FULL_WIDTH_SPACE_FITS],
+  ["shares", "\u30001000", FULL_WIDTH_SPACE_FITS], ["shares", "10\u300000", FULL_WIDTH_SPACE],
+  ["shares", "1000\u3000", FULL_WIDTH_SPACE_FITS], ["shares", "1000 \u3000", FULL_WIDTH_SPACE_FITS],
+  ["buy", "\u3000", "enter a number"], ["shares", " \u3000 ", "enter a number"],
+  // The ideographic full stop and the full-width point for the point; in a
+  // share count, which has no point, the share count's own message.
+  ["buy", "7。04", HALF_WIDTH_POINT], ["buy", "。5", HALF_WIDTH_POINT], ["sell", "7。", HALF_WIDTH_POINT],
+  ["buy", "7．04", HALF_WIDTH_POINT], ["sell", "．25", HALF_WIDTH_POINT], ["sell", "7．", HALF_WIDTH_POINT],
+  ["buy", "7\uff6104", HALF_WIDTH_POINT],  // the half-width ideographic full stop
+  ["shares", "1000。5", SHARE_POINT], ["shares", "1000．", SHARE_POINT], ["shares", "。5", SHARE_POINT],
+  // The full-width and the ideographic comma: a comma is no point.
+  ["buy", "7，04", COMMA], ["buy", "，704", COMMA], ["sell", "7.25，", COMMA], ["shares", "1，000", COMMA],
+  ["sell", "7\u300125", COMMA],
+  // Full-width digits, signs and "e".
+  ["buy", "７.04", HALF_WIDTH], ["buy", "7.0４", HALF_WIDTH], ["sell", "＋7.25", HALF_WIDTH],
+  ["sell", "－7.25", HALF_WIDTH], ["buy", "7.04ｅ1", HALF_WIDTH], ["shares", "1000Ｅ1", HALF_WIDTH],
+  // The first such character decides.
+  ["buy", "７。０４", HALF_WIDTH], ["buy", "7。０４", HALF_WIDTH_POINT],
+  ["buy", "\u30007，04", FULL_WIDTH_SPACE_FITS],
+  // Other Unicode spaces, as a paste brings them: no blank to the program.
+  ["buy", "\u00a07.04", OTHER_SPACE_FITS], ["buy", "7.04\u00a0", OTHER_SPACE], ["sell", "7\u2009.25", OTHER_SPACE],
+  ["shares", "1000\u00a0", OTHER_SPACE_FITS], ["shares", "1\u202f000", OTHER_SPACE],
+  ["buy", "\ufeff7.04", OTHER_SPACE_FITS], ["sell", "7.25\u205f", OTHER_SPACE], ["buy", "7.0\u200b4", OTHER_SPACE],
+  ["shares", "\u20031000", OTHER_SPACE_FITS], ["sell", "\u2028", "enter a number"],
   ["buy", "7,04", "a comma is not a decimal point"], ["sell", "7,25", "a comma is not a decimal point"],
   ["shares", "1,000", "a comma is not a decimal point"],
   ["buy", "7.04 7.25", "one number only"], ["shares", "10 00", "one number only"],
@@ -117,10 +154,11 @@ const GRAMMAR = [
   ["shares", "abc", "not a number the program reads"],
 ];
 
-// The number `text` as a plain decimal (no "+", no exponent, no blanks);
-// null where it is not a decimal number.
+// The number `text` as a plain decimal (no "+", no exponent, no blanks: the
+// C locale's, the only ones the program skips); null where it is not a
+// decimal number.
 function plainSpelling(text) {
-  const parts = /^\s*([+-]?)([0-9]*)(?:\.([0-9]*))?(?:[eE]([+-]?[0-9]+))?\s*$/.exec(text);
+  const parts = /^[\t\n\v\f\r ]*([+-]?)([0-9]*)(?:\.([0-9]*))?(?:[eE]([+-]?[0-9]+))?[\t\n\v\f\r ]*$/.exec(text);
   if (!parts || (parts[2] + (parts[3] ?? "")) === "") return null;
   const digits = parts[2] + (parts[3] ?? "");
   const point = parts[2].length + Number(parts[4] ?? 0);
@@ -166,7 +204,9 @@ test("the field grammar against the native program", async () => {
       const [shown] = await answerLines(wasmModule, [["1", line]]);
       if (shown !== whole) problems.push(row + "the form would show " + JSON.stringify(shown) + ", the native program's " + JSON.stringify(whole));
     }
-    const onPurpose = message === "a share count has no decimal point";
+    // A share count written with a point the program reads: refused on
+    // purpose. One with an input method's point is no number to it.
+    const onPurpose = message === SHARE_POINT && plain !== null;
     if (onPurpose && !readAsPlain) problems.push(row + "refused on purpose, yet the program does not read it as " + plain);
     if (message !== null && !onPurpose && whole !== null) problems.push(row + "refused, yet the native program reads it whole");
     if (problem !== null && !/^[^\x00-\x7f]/.test(problem[0])) problems.push(row + "the message has no Chinese");
@@ -180,6 +220,144 @@ test("the share-count pattern is the one the form applies", () => {
   for (const [field, text, message] of GRAMMAR.filter(([field]) => field === "shares")) {
     assert.equal(SHARE_COUNT.test(text), message === null, field + " " + JSON.stringify(text));
   }
+});
+
+// ---- The field grammar on drawn texts -------------------------------------------
+// Thousands of field texts drawn from what a person types or a paste
+// brings, each tried in each field of the example: every text the form
+// takes, the native program reads whole, with the answers of its plain
+// spelling (after a pass with other numbers, so that a field it did not
+// store shows), and the form's own asking of the module gives those
+// answers, where a line read otherwise would be its "cannot run"; every
+// text it refuses gets a message in Chinese and English, and one holding a
+// character that an input method or a paste brings gets that character's
+// fix, never the generic message. The form runs the program only on texts
+// it takes, so no field's text can bring "cannot run".
+const DRAWN_TEXTS = 4000;
+const DRAW_SEED = 20261219;
+// Trades asked about in one run of the native program.
+const PER_RUN = 500;
+
+// [weight, characters]: what a field text is drawn from.
+const PIECES = [
+  [30, "0123456789"], [6, "+-"], [6, "."], [4, "eE"],
+  [6, "\t\n\v\f\r "],                                   // the C locale's blanks
+  [8, "\u3000\u3002\uff0e\uff0c"],                      // an input method's space, full stops, comma
+  [5, "０１２３４５６７８９＋－ｅＥ"],                      // its digits and signs
+  [5, "\u00a0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a\u200b\u2028\u2029" +
+      "\u202f\u205f\ufeff"],                            // the other Unicode spaces a paste brings
+  [2, ","], [2, "axinf买"],
+];
+const PIECES_WEIGHT = PIECES.reduce((sum, [weight]) => sum + weight, 0);
+// A character the program does not read that an input method or a paste
+// brings: a text holding one gets the message for the first such.
+const BROUGHT =
+  /[\u0085\u00a0\u1680\u180e\u2000-\u200d\u2028\u2029\u202f\u205f\u2060\u3000-\u3002\ufeff\uff01-\uff5e\uff61]/;
+
+// A seeded generator of numbers in [0, 1) (mulberry32): a failure repeats.
+function seeded(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(state ^ (state >>> 15), state | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function drawText(random) {
+  const pick = (characters) => characters[Math.floor(random() * characters.length)];
+  const piece = () => {
+    let roll = random() * PIECES_WEIGHT;
+    for (const [weight, characters] of PIECES) {
+      roll -= weight;
+      if (roll < 0) return pick(characters);
+    }
+    return "0";
+  };
+  const digits = (most) => Array.from({ length: Math.floor(random() * most) }, () => pick("0123456789")).join("");
+  const roll = random();
+  // Free from the pieces.
+  if (roll < 0.3) return Array.from({ length: Math.floor(random() * 9) }, piece).join("");
+  // A number the program reads (a sign, digits and a point, an exponent of
+  // two digits at most, C blanks around it now and then)...
+  const whole = digits(5);
+  const fraction = random() < 0.6 ? "." + digits(4) : "";
+  let number = pick(["", "+", "-"]) + (whole === "" && fraction.length < 2 ? "7" : whole) + fraction;
+  if (random() < 0.3) number += pick("eE") + pick(["", "+", "-"]) + (digits(3) || "1");
+  const blanks = () => (random() < 0.3 ? pick("\t\n\v\f\r ") : "");
+  number = blanks() + number + blanks();
+  if (roll < 0.55) return number;
+  // ... or one with a piece put in at its start, inside it or at its end.
+  const at = pick([0, number.length, Math.floor(random() * (number.length + 1))]);
+  return number.slice(0, at) + piece() + number.slice(at);
+}
+
+// The native program's passes for the trade `lines`, each after the second
+// poison: one per line, null for a line it did not read as one whole pass.
+function passesAfterPoison(lines) {
+  const found = nativePasses(lines.flatMap((line) => [POISONS[1], ["1", line]]));
+  if (found !== null) return found.filter((_, index) => index % 2 === 1);
+  if (lines.length === 1) return [null];
+  const half = Math.ceil(lines.length / 2);
+  return [...passesAfterPoison(lines.slice(0, half)), ...passesAfterPoison(lines.slice(half))];
+}
+
+test("the field grammar against the native program, on drawn texts", async () => {
+  const random = seeded(DRAW_SEED);
+  const texts = [...new Set(Array.from({ length: DRAWN_TEXTS }, () => drawText(random)))];
+  const problems = [];
+  const taken = [];
+  let refused = 0;
+  let brought = 0;
+  for (const text of texts) {
+    for (const field of FIELDS) {
+      const row = field + " " + JSON.stringify(text) + ": ";
+      const problem = fieldProblem(field, text);
+      if (problem === null) {
+        taken.push([field, text]);
+        continue;
+      }
+      ++refused;
+      if (!/[\u4e00-\u9fff]/.test(problem[0]) || !/^[a-z]/.test(problem[1])) {
+        problems.push(row + "refused with " + JSON.stringify(problem) + ", not a message in Chinese and English");
+      }
+      if (BROUGHT.test(text)) {
+        ++brought;
+        if (problem[1] === "not a number the program reads") problems.push(row + "the generic message, not the fix");
+      }
+    }
+  }
+  const line = (field, text) => FIELDS.map((name) => (name === field ? text : EXAMPLE[name])).join(",");
+  for (let from = 0; from < taken.length; from += PER_RUN) {
+    const part = taken.slice(from, from + PER_RUN);
+    const read = passesAfterPoison(part.map(([field, text]) => line(field, text)));
+    const plain = passesAfterPoison(part.map(([field, text]) => line(field, plainSpelling(text))));
+    // What the form then shows, asked as the form asks the module: where a
+    // line is not read as one pass this throws, as the form's "cannot run".
+    let shown;
+    try {
+      shown = (await answerLines(wasmModule, part.flatMap(([field, text]) => [POISONS[1], ["1", line(field, text)]])))
+        .filter((_, index) => index % 2 === 1);
+    } catch (error) {
+      problems.push("texts taken, but the form's run of them fails: " + error.message);
+      shown = [];
+    }
+    part.forEach(([field, text], index) => {
+      const row = field + " " + JSON.stringify(text) + ": taken, but ";
+      if (read[index] === null) problems.push(row + "the native program does not read it as one whole pass");
+      else if (read[index] !== plain[index]) problems.push(row + "its answers are not those of " + plainSpelling(text));
+      else if (shown.length > 0 && shown[index] !== read[index]) problems.push(row + "the form would show other answers");
+    });
+  }
+  assert.deepEqual(problems.slice(0, 20), [], problems.length + " of " + 3 * texts.length + " tries failed");
+  // The draw reaches every kind: many texts taken in each field, many
+  // refused, many of those for a character an input method or a paste brings.
+  for (const field of FIELDS) {
+    const count = taken.filter(([name]) => name === field).length;
+    assert.ok(count >= 500, count + " texts taken in the " + field + " field");
+  }
+  assert.ok(refused >= 3000 && brought >= 2000, refused + " refused, " + brought + " for a brought character");
 });
 
 // ---- The break-even sell price ------------------------------------------------

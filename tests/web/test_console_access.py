@@ -457,7 +457,7 @@ def test_long_session(chromium, page_url, native_program):
                 chromium.insert_text(text)
             chromium.enter_down_and_up()
             missed += ["after line %d (%r): %s" % (number + 1, text, problem)
-                       for problem in chromium.script(probe("answer_in_view"))]
+                       for problem in chromium.script(probe("visible", "answer_in_view"))]
         if missed:
             problems += missed[:4] + ["(%d such in all)" % len(missed)]
         problems += chromium.screen_problems(native_program.screen(lines)[0])

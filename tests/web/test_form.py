@@ -14,9 +14,11 @@ from decimal import Decimal, InvalidOperation
 import pytest
 
 import generate_trades
-from browsers import BACKSPACE, CONTROL, ENTER, LEFT, RIGHT, SHIFT_TAB, TAB, ax_property, probe
+import browsers
+from browsers import BACKSPACE, CONTROL, END, ENTER, LEFT, RIGHT, SHIFT_TAB, TAB, ax_property, probe
 from drawn import standing_out
-from facts import FIELDS, FORM_EXAMPLE
+from facts import FIELDS, FORM_EXAMPLE, MARKET_CHOICES, MARKET_GROUP
+from form_rules import ANNOUNCE_PAUSE_MS
 # The page's bound on the break-even price in cents, the share counts the form
 # takes, and how it writes a price and reads a profit: the page's own, from
 # its module.
@@ -63,6 +65,12 @@ GRAMMAR_CASES = [
     ("buy", "1e5e"), ("sell", "7,25"), ("sell", "7.25 "), ("sell", "买"), ("sell", "e5"),
     ("shares", ""), ("shares", "1000.5"), ("shares", "1000."), ("shares", "1,000"), ("shares", "10 00"),
     ("shares", "１０００"), ("shares", "1e"), ("shares", "1e3.5"), ("shares", "1000x"), ("shares", "abc"),
+    # What a Chinese input method types in full-width mode, and the Unicode
+    # spaces a paste brings: none is a blank or a point to the program.
+    ("buy", "\u30007.04"), ("sell", "7.25\u3000"), ("shares", "1000\u3000"), ("shares", "\u30001000"),
+    ("buy", "7．04"), ("sell", "7，25"), ("shares", "1000。"), ("buy", "＋7.04"), ("sell", "7.2５"),
+    ("buy", "\u00a07.04"), ("sell", "7.25\u202f"), ("shares", "\ufeff1000"), ("shares", "1000\u2009"),
+    ("buy", "7\u200b.04"), ("buy", "\u3000"),
 ]
 
 # Two passes before the one tried, with different numbers: a field the
@@ -148,7 +156,7 @@ def test_grammar(grammar_form, chromium, native_program, field, text):
         if state["result"] or state["breakEven"] or state["busy"] != "false":
             problems.append("an answer beside it: %r %r" % (state["result"], state["breakEven"]))
         note = state["notes"][index]
-        if not re.search(r"[\u4e00-\u9fff]", note) or not re.search(r"\([a-z][a-z ,:-]+\)$", note):
+        if not re.search(r"[\u4e00-\u9fff]", note) or not re.search(r"\([a-z][a-z ,:\".-]+\)$", note):
             problems.append("the message beside it is %r, not Chinese with English after it" % note)
         if state["described"][index] != field + "-note":
             problems.append("the field is described by %r, not its message" % state["described"][index])
@@ -387,6 +395,142 @@ def test_form_answers_in_every_engine(browser, page_url, native_program, example
     assert not problems, "\n".join(problems[:10])
 
 
+@pytest.mark.wcag("1.3.1", view="form")
+def test_market_group(browser, page_url):
+    """The form's market choices, as the engine's own accessibility gives
+    them to a screen reader: exactly one group named 市场 (market), and in
+    it the two radio buttons. Chromium and WebKitGTK answer through
+    WebDriver's computed role and label, Firefox through puppeteer's ARIA
+    queries (BiDi's accessibility locator). Catches choices that are no
+    longer a group, a group without its name and a choice outside it."""
+    browser.open_form(page_url)
+    groups = browser.radios_in_groups(MARKET_GROUP)
+    if groups is None:
+        pytest.skip("%s's driver cannot ask for a role and a name" % browser.name)
+    assert groups == [sorted(MARKET_CHOICES)], \
+        "groups named %r and their radio buttons: %r, not %r" % (MARKET_GROUP, groups, [sorted(MARKET_CHOICES)])
+
+
+@pytest.mark.devtools("the accessibility tree")
+@pytest.mark.wcag("1.3.1", view="form")
+def test_market_group_in_the_tree(chromium, page_url):
+    """In Chromium's accessibility tree, the market's two choices are radio
+    buttons, each named by its label, inside one group named 市场 (market),
+    so that a screen reader says the question with each choice. Catches
+    choices that are no longer a group (a fieldset turned into a plain box),
+    a group that lost its name (the legend gone or made a plain text) and a
+    choice left outside the group."""
+    chromium.open_form(page_url)
+    tree = chromium.accessibility_tree()
+    parents = {child: node["nodeId"] for node in tree.by_id.values() for child in node.get("childIds", [])}
+
+    def group_of(node):
+        """The nearest group above `node` in the tree, or None."""
+        at = parents.get(node["nodeId"]) if node else None
+        while at is not None and browsers.role(tree.by_id.get(at)) != "group":
+            at = parents.get(at)
+        return tree.by_id.get(at) if at is not None else None
+
+    problems, groups = [], []
+    for choice, label in MARKET_CHOICES.items():
+        node = tree.of_element(choice)
+        if browsers.role(node) != "radio" or " ".join(browsers.name(node).split()) != label:
+            problems.append("%s is %s named %r, not a radio button named %r"
+                            % (choice, browsers.role(node), browsers.name(node), label))
+        group = group_of(node)
+        groups.append(group["nodeId"] if group else None)
+        if group is None:
+            problems.append("%s is in no group" % choice)
+        elif " ".join(browsers.name(group).split()) != MARKET_GROUP:
+            problems.append("%s is in a group named %r, not %r" % (choice, browsers.name(group), MARKET_GROUP))
+    if len(set(groups)) != 1:
+        problems.append("the two choices are not in one group")
+    assert not problems, "\n".join(problems)
+
+
+def said_problems(said, shown, after, what):
+    """How `said` (the polite region's changes, [time, text]) fails to say
+    `shown` once, after the time `after`."""
+    if len(said) != 1:
+        return ["%s: said %d times: %r" % (what, len(said), said)]
+    if said[0][0] < after or "".join(said[0][1].split()) != "".join(shown.split()):
+        return ["%s: said %r at %.0f ms (not before %.0f), shown %r" % (what, said[0][1], said[0][0], after, shown)]
+    return []
+
+
+@pytest.mark.wcag("4.1.3", view="form")
+def test_late_answers_said(browser, page_url):
+    """Answers that come after the announcement's pause, as on a slow phone
+    (the runs held back well past it), are said once, when they come, and
+    not before; a comma typed while a run is held back is said, and the
+    answers of the run it overtook never are: in each engine, whose timers
+    and live region are its own. Catches a form that says answers only if
+    they are in by the end of the pause, one that says them twice, and one
+    that says a run's answers that no longer belong to the form."""
+    pause = ANNOUNCE_PAUSE_MS / 1000
+    browser.open_form(page_url)
+    time.sleep(pause + 0.3)
+    browser.script("const sell = document.getElementById('sell'); sell.focus(); sell.select();")
+    browser.script(probe("watch_announcer"))
+    browser.script(probe("hold_runs"))
+    browser.keys("7.31")
+    time.sleep(2 * pause)
+    problems = []
+    early = browser.script("return JSON.stringify(window.announced)")
+    if json.loads(early):
+        problems.append("said before the answers came: %s" % early)
+    released = browser.script("window.releaseRuns(); return performance.now()")
+    state = browser.form_settle()
+    time.sleep(pause + 0.3)
+    problems += said_problems(json.loads(browser.script("return JSON.stringify(window.announced)")),
+                              state["result"] + state["breakEven"], released, "answers that came after the pause")
+    if not state["result"] or "保本卖出价" not in state["breakEven"]:
+        problems.append("after the runs came, the form shows %r %r" % (state["result"], state["breakEven"]))
+
+    # A refusal that overtakes a run held back: its message is said.
+    browser.script(probe("watch_announcer"))
+    browser.script(probe("hold_runs"))
+    typed_at = browser.script("return performance.now()")
+    browser.keys("1,")
+    time.sleep(pause + 0.5)
+    browser.script("window.releaseRuns()")
+    state = browser.form_settle()
+    time.sleep(pause + 0.3)
+    said = json.loads(browser.script("return JSON.stringify(window.announced)"))
+    note = state["notes"][1]
+    if not note or len(said) != 1 or said[0][0] < typed_at or "".join(note.split()) not in "".join(said[0][1].split()):
+        problems.append("a comma typed while a run was held back: said %r, the message %r" % (said, note))
+    assert not problems, "\n".join(problems)
+
+
+@pytest.mark.wcag("1.3.4", "1.4.10", view="form")
+def test_short_wide_form(browser, page_url):
+    """The form on a phone held sideways, 740 × 360, in each engine's
+    layout: after a key in each field, the answers, the break-even price
+    and the field all in view and uncovered (test_form_access.py's
+    test_short_wide_screen holds the same in Chromium with text at 200 %
+    and in the console too; text size is a setting only Chromium's driver
+    reaches). Catches a page that hides its answers, or leaves them below
+    the fold, on a screen less than 480 px high."""
+    problems = []
+    browser.resize(740, 360)
+    try:
+        size = browser.script("return [innerWidth, innerHeight]")
+        if size != [740, 360]:
+            problems.append("the viewport is %r, not 740 × 360" % size)
+        browser.open_form(page_url)
+        for field, key in zip(FIELDS, "510"):
+            browser.script("document.getElementById(arguments[0]).focus()", field)
+            browser.keys(END + key)
+            problems += ["after a key in the %s field: %s" % (field, problem)
+                         for problem in browser.script(probe("visible", "answers_in_view"))]
+            browser.keys(BACKSPACE)
+            browser.form_settle()
+    finally:
+        browser.resize(900, 1000)
+    assert not problems, "\n".join(problems)
+
+
 # ---- The switch ------------------------------------------------------------------
 
 def view_problems(browser, shown, when):
@@ -480,6 +624,15 @@ ERROR_CASES = [
     ("buy", "", "请输入", "enter a number"),
     ("sell", "7.25 7.30", "一个数", "one number"),
     ("buy", "7.04 ", "空格", "no blank after"),
+    # What a Chinese input method types in full-width mode, and a paste's
+    # no-break space: each names its own fix.
+    ("buy", "\u30007.04", "半角空格", "use a half-width space or delete it"),
+    ("sell", "7.25\u3000", "删去", "full-width space: delete it"),
+    ("buy", "7。04", "半角小数点", 'half-width point "."'),
+    ("sell", "7．25", "半角小数点", 'half-width point "."'),
+    ("shares", "1000。", "小数点", "no decimal point"),
+    ("sell", "7，25", "逗号", "comma is not a decimal point"),
+    ("buy", "\u00a07.04", "普通空格", "use a plain space or delete it"),
 ]
 
 

@@ -14,8 +14,8 @@ import pytest
 
 import browsers
 import drawn
-from browsers import CONTROL, ENTER, LEFT, RIGHT, SHIFT_TAB, TAB, ax_property, probe
-from facts import FIELDS, LARGE_TEXT, TARGET_PX, WORKED_EXAMPLE
+from browsers import BACKSPACE, CONTROL, END, ENTER, LEFT, RIGHT, SHIFT_TAB, TAB, ax_property, probe
+from facts import CANNOT_RUN, FIELDS, FORM_EXAMPLE, LARGE_TEXT, TARGET_PX, WORKED_EXAMPLE
 from form_rules import ANNOUNCE_PAUSE_MS
 from tabbing import keyboard_problems
 
@@ -42,7 +42,8 @@ def test_form_fields_named(chromium, page_url):
     chromium.open_form(page_url)
     tree = chromium.accessibility_tree()
     problems = []
-    for field, label in (("buy", "买入价 (buy price)"), ("sell", "卖出价 (sell price)"), ("shares", "股数 (shares)")):
+    labels = (("buy", "买入价 (buy price)"), ("sell", "卖出价 (sell price)"), ("shares", "股数 (shares)"))
+    for field, label in labels:
         if browsers.name(tree.of_element(field)).strip() != label:
             problems.append("the %s field is named %r" % (field, browsers.name(tree.of_element(field))))
     live = tree.of_element("announce")
@@ -185,21 +186,88 @@ def form_look_problems(chromium, when):
     return problems
 
 
+# The light and the dark scheme, as set and with forced colours: what to
+# call each, and its media features for emulated_media.
+EVERY_SCHEME = [("%s scheme" % scheme if not forced else "forced colours, %s scheme" % scheme,
+                 dict(prefers_color_scheme=scheme, **({"forced_colors": "active"} if forced else {})))
+                for forced in (False, True) for scheme in ("light", "dark")]
+
+
 @pytest.mark.wcag("1.4.1", "1.4.11", "2.4.7", "3.3.1", view="form")
-@pytest.mark.parametrize("forced, scheme", [(False, "light"), (False, "dark"), (True, "light"), (True, "dark")],
-                         ids=["light", "dark", "forced colours, light", "forced colours, dark"])
-def test_form_forced_colours(chromium, page_url, forced, scheme):
+@pytest.mark.parametrize("when, media", EVERY_SCHEME, ids=[when for when, _ in EVERY_SCHEME])
+def test_form_forced_colours(chromium, page_url, when, media):
     """The form in the light and dark schemes, as set and with forced
     colours: each field's edge at 3:1, the focus ring on each link of the
     switch, each market choice and each field, the chosen market's mark,
     and a refused field's message, all as drawn."""
-    media = {"prefers_color_scheme": scheme}
-    if forced:
-        media["forced_colors"] = "active"
     with chromium.emulated_media(**media):
         chromium.open_form(page_url)
-        problems = form_look_problems(chromium, ("forced colours, %s scheme" if forced else "%s scheme") % scheme)
+        problems = form_look_problems(chromium, when)
     assert not problems, "\n".join(problems)
+
+
+def refused_state(chromium, native_program):
+    """A refused buy price with its message: the message's box, and what is
+    wrong with the state if it did not come about."""
+    state = chromium.type_trade("1", "7,04", "7.25", "1000")
+    return ["buy-note"], [] if state["notes"][0] and not state["result"] else [
+        "no message, or answers beside it: %r %r" % (state["notes"], state["result"])]
+
+
+def answers_state(trade, break_even):
+    """How to bring about the answers for `trade` (market, buy, sell,
+    shares) beside a break-even text that `break_even` (a pattern) finds."""
+    def bring_about(chromium, native_program):
+        state = chromium.type_trade(*trade)
+        ok = state["result"] == native_program.answers([trade])[0] and re.search(break_even, state["breakEven"])
+        return ["result", "break-even"], [] if ok else ["shown %r %r" % (state["result"], state["breakEven"])]
+    return bring_about
+
+
+def cannot_run_state(chromium, native_program):
+    """The program cannot run (no memory for its instance): the form says so."""
+    chromium.script(probe("fail_every_run"))
+    state = chromium.type_trade("1", "7.04", "7.31", "1000")
+    return ["form-status"], [] if CANNOT_RUN in state["status"] and not state["result"] else [
+        "the status says %r, the answers %r" % (state["status"], state["result"])]
+
+
+FORM_STATES = (("a refused field", refused_state),
+               ("the answers and the break-even price", answers_state(FORM_EXAMPLE, r"\d\.\d\d$")),
+               # No share traded in Shanghai: its flat charges and nothing to
+               # sell, so "none up to the bound" beside the answers.
+               ("none up to the bound", answers_state(("1", "7.04", "7.25", "0"), "没有")),
+               ("cannot run", cannot_run_state))
+# Each text that says something drawn at 4.5:1 on this much at least, in CSS
+# px²: a few characters' strokes at 16 px (each says ten characters or more).
+STATE_TEXT_PX2 = 100
+
+
+@pytest.mark.wcag("1.4.3", view="form")
+@pytest.mark.parametrize("when, media", EVERY_SCHEME, ids=[when for when, _ in EVERY_SCHEME])
+def test_form_states_audited(chromium, page_url, native_program, axe_source, when, media):
+    """Each state of the form: a refused field with its message, the
+    answers with the break-even price, "none up to the bound", "cannot
+    run". In each, axe-core with every rule finds no violation, and each
+    text the state shows is drawn at 4.5:1 against its background
+    (screenshots). Catches a colour fixed for one scheme (the light
+    scheme's dark red message, or a dark grey for the answers, on the dark
+    page), and a state whose style hides it under forced colours."""
+    problems = []
+    with chromium.emulated_media(**media):
+        for state_name, bring_about in FORM_STATES:
+            chromium.open_form(page_url)
+            boxes, found = bring_about(chromium, native_program)
+            problems += ["%s: %s" % (state_name, problem) for problem in found]
+            chromium.script("document.activeElement.blur()")
+            for box in boxes:
+                area = drawn.standing_out(chromium, box, 4.5)
+                if area < STATE_TEXT_PX2:
+                    problems.append("%s: #%s is drawn on %.0f px² at 4.5:1, %d needed"
+                                    % (state_name, box, area, STATE_TEXT_PX2))
+            problems += ["%s: axe-core %s" % (state_name, problem) for problem in
+                         axe_problems(chromium.run_axe(axe_source))]
+    assert not problems, "%s:\n%s" % (when, "\n".join(problems))
 
 
 @pytest.mark.wcag("2.2.2", "2.3.1", view="form")
@@ -302,6 +370,54 @@ def test_keyboard_across_views(chromium, page_url, native_program):
                             "and its answers" % (state["market"], state["fields"], state["result"], trade))
         problems += switch_by_keys(chromium, 1, "console")
         problems += ["back in the console again: " + problem for problem in chromium.screen_problems(expected)]
+    assert not problems, "\n".join(problems)
+
+
+def short_wide_problems(browser, page_url, native_program, example_answers, when):
+    """The page at the screen it is given, in both views: every control
+    reached by Tab and Shift-Tab, in view and uncovered with the focus; in
+    the console, the answer and the line in view after each line sent; in
+    the form, after a key in each field, the answers, the break-even price
+    and the field."""
+    browser.open(page_url)
+    problems = keyboard_problems(browser, "%s, the console" % when)
+    browser.script("document.getElementById('line').focus()")
+    for number, text in enumerate(WORKED_EXAMPLE * 3):
+        browser.insert_text(text)
+        browser.enter_down_and_up()
+        problems += ["%s, the console after line %d: %s" % (when, number + 1, problem)
+                     for problem in browser.script(probe("visible", "answer_in_view"))]
+    browser.open_form(page_url)
+    problems += keyboard_problems(browser, "%s, the form" % when)
+    for field, key in zip(FIELDS, "510"):
+        browser.script("document.getElementById(arguments[0]).focus()", field)
+        browser.keys(END + key)
+        problems += ["%s, the form after a key in the %s field: %s" % (when, field, problem)
+                     for problem in browser.script(probe("visible", "answers_in_view"))]
+        browser.keys(BACKSPACE)
+        browser.form_settle()
+    shown = browser.form_state()["result"]
+    if shown != example_answers:
+        problems.append("%s: the form's answers are %r, not the native program's" % (when, shown))
+    return problems
+
+
+@pytest.mark.wcag("1.3.4", "1.4.10", view="*")
+@pytest.mark.parametrize("large", [False, True], ids=["text as set", "text at 200 %"])
+def test_short_wide_screen(chromium, page_url, native_program, example_answers, large):
+    """A phone held sideways, 740 × 360, with text as set and at 200 % (in a
+    browser of its own with Chromium's settings for it): in both views
+    every control reachable by the keyboard and in view when it has the
+    focus; the console's answer and line in view after each line; the
+    form's answers and break-even price in view after a key in each of its
+    fields. Catches a page that hides its answers, or leaves them below the
+    fold, on a screen less than 480 px high."""
+    if not large:
+        with chromium.viewport(740, 360, True):
+            problems = short_wide_problems(chromium, page_url, native_program, example_answers, "text as set")
+    else:
+        with browsers.started("chromium", prefs=LARGE_TEXT) as big, big.viewport(740, 360, True):
+            problems = short_wide_problems(big, page_url, native_program, example_answers, "text at 200 %")
     assert not problems, "\n".join(problems)
 
 

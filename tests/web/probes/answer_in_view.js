@@ -1,17 +1,12 @@
 // After Enter: waits for the answer, then says how the answer (everything
-// after the latest echo) and the line fail to be in view, uncovered.
+// after the latest echo) and the line fail to be in view, uncovered. After
+// probes/visible.js.
 return new Promise((done) => {
 const transcript = document.getElementById('transcript');
 const line = document.getElementById('line');
 const screen = document.getElementById('screen');
 const look = () => {
   const problems = [];
-  const visible = (box, target) => {
-    if (box.top < -0.5 || box.bottom > innerHeight + 0.5 || box.left < -0.5 || box.right > innerWidth + 0.5)
-      return false;
-    const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-    return hit !== null && (hit === target || target.contains(hit));
-  };
   const echoes = transcript.querySelectorAll('.echo');
   const range = document.createRange();
   if (echoes.length > 0) range.setStartAfter(echoes[echoes.length - 1]);
