@@ -208,6 +208,12 @@ class Browser:
         self.keys(keys)
         self.settle()
 
+    def type_lines(self, lines):
+        """Each of `lines` typed and sent by Enter where the focus is, the
+        page settled after each."""
+        for line in lines:
+            self.type(line + ENTER)
+
     def seen(self):
         """(requests, violations) since the start: every request any means
         saw, and every policy violation reported."""

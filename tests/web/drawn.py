@@ -12,6 +12,9 @@ from screen_pixels import contrast
 
 # CSS pixels around the focused element where its focus ring may be drawn.
 RING_MARGIN = 8
+# A field's message drawn: at least this many CSS px² of it at 4.5:1, about
+# two characters' strokes at 16 px (a message is over twenty characters).
+MESSAGE_DRAWN_PX2 = 100
 
 
 def focus_ring(chromium):

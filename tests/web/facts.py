@@ -26,3 +26,6 @@ LARGE_TEXT = {"webkit": {"webprefs": {"default_font_size": 32, "default_fixed_fo
 # The market's question and its two answers, as a screen reader names them.
 MARKET_GROUP = "市场 (market)"
 MARKET_CHOICES = {"market-1": "上海 (Shanghai)", "market-2": "深圳 (Shenzhen)"}
+# The seed the generated dialogues and trades come from: the same cases in
+# every run, and in every engine.
+SEED = 20261214

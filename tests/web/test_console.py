@@ -14,7 +14,7 @@ import pytest
 
 import generate_trades
 from browsers import BACKSPACE, CTRL_D, CTRL_Z, ENTER, HOME, LEFT, RETURN, SELECT_LEFT, probe
-from facts import MARKUP_LINES, PASTED_MARKUP, TITLE, WORKED_EXAMPLE, WORKED_FIGURES
+from facts import MARKUP_LINES, PASTED_MARKUP, SEED, TITLE, WORKED_EXAMPLE, WORKED_FIGURES
 
 
 def typed(browser, keys, expect_focus, problems, action):
@@ -238,9 +238,8 @@ def test_input_method_enter(chromium, page_url, native_program, steps, lines, le
     assert not problems, "\n".join(problems)
 
 
-# Generated passes pasted at once, and the seed they come from.
+# Generated passes pasted at once.
 GENERATED_PASSES = 300
-SEED = 20261214
 
 
 def generated_lines(passes, seed):
@@ -335,8 +334,7 @@ def test_worked_example(chromium, page_url, native_program, work_dir, report, wi
     kept."""
     with chromium.viewport(width, height, phone), chromium.color_scheme(scheme):
         chromium.open(page_url)
-        for line in WORKED_EXAMPLE:
-            chromium.type(line + ENTER)
+        chromium.type_lines(WORKED_EXAMPLE)
         screen = chromium.screen()
         problems = ["missing %r" % figure for figure in WORKED_FIGURES if figure + "\n" not in screen]
         problems += chromium.screen_problems(native_program.screen(WORKED_EXAMPLE)[0])

@@ -21,11 +21,6 @@ from tabbing import keyboard_problems
 pytestmark = pytest.mark.devtools("touch, emulation, screenshots of a box, the accessibility tree")
 
 
-def type_worked_example(chromium):
-    for line in WORKED_EXAMPLE:
-        chromium.type(line + ENTER)
-
-
 def line_problems(chromium):
     """How the focused line, empty, fails to show a caret and what is typed
     on it: the caret is pixels that differ by 3:1 or more from the same line
@@ -177,7 +172,7 @@ def test_selecting_and_copying(chromium, page_url, native_program):
     shows; Ctrl-C copies the transcript exactly as the screen shows it."""
     expected = native_program.screen(WORKED_EXAMPLE)[0]
     chromium.open(page_url)
-    type_worked_example(chromium)
+    chromium.type_lines(WORKED_EXAMPLE)
     problems = []
     # From before the first character to after the last (the prompt's blank).
     first = chromium.text_box(expected[:4], 0, 1)
@@ -200,7 +195,7 @@ def test_selecting_and_copying(chromium, page_url, native_program):
     # the finger is down; the finger moves, as on a handle, and lifts.
     with chromium.viewport(360, 740, True):
         chromium.open(page_url)
-        type_worked_example(chromium)
+        chromium.type_lines(WORKED_EXAMPLE)
         chromium.script("document.activeElement.blur()")
         box = chromium.text_box("143.695039")
         chromium.touch("touchStart", box["left"] + 2, box["middle"])
@@ -259,7 +254,7 @@ def test_narrow_and_large(chromium, page_url, native_program, work_dir, large):
     with browsers.started("chromium", prefs=LARGE_TEXT if large else None) as narrow:
         with narrow.viewport(320, 640, True):
             narrow.open(page_url)
-            type_worked_example(narrow)
+            narrow.type_lines(WORKED_EXAMPLE)
             narrow.type(CTRL_D)
             problems = layout_problems(narrow, native_program.screen(WORKED_EXAMPLE, "")[0], "after the end of input")
             picture = work_dir / ("narrow-320-%s.png" % ("large-text" if large else "end"))
@@ -309,7 +304,7 @@ def test_screen_reader(chromium, page_url, native_program):
     problems = ["at the start: %s" % problem for problem in chromium.script(probe("language_problems"))]
     if status is None or status.get("ignored") or ax_property(status, "live") not in ("polite", "assertive"):
         problems.append("at the start there is no live status for a screen reader")
-    type_worked_example(chromium)
+    chromium.type_lines(WORKED_EXAMPLE)
     chromium.type(CTRL_D)
     _, exit_status = native_program.screen(WORKED_EXAMPLE, "")
     problems += status_problems(chromium, "after the end of input", "程序已结束 (exit status %d)" % exit_status,
@@ -409,7 +404,7 @@ def test_motion(chromium, page_url, reduced):
         chromium.script(probe("watch_animations"))
         chromium.paste("1\n7.04,7.25,1000\n" * 6)
         chromium.settle()
-        type_worked_example(chromium)
+        chromium.type_lines(WORKED_EXAMPLE)
         chromium.keys(TAB)
         time.sleep(0.3)
         chromium.type(SHIFT_TAB)
@@ -508,7 +503,7 @@ def test_text_spacing(chromium, page_url, native_program):
     with chromium.viewport(360, 740, True):
         chromium.open(page_url)
         chromium.script(probe("text_spacing"))
-        type_worked_example(chromium)
+        chromium.type_lines(WORKED_EXAMPLE)
         problems = layout_problems(chromium, native_program.screen(WORKED_EXAMPLE)[0], "text spacing")
     assert not problems, "\n".join(problems)
 

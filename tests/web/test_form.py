@@ -16,15 +16,14 @@ import pytest
 import generate_trades
 import browsers
 from browsers import BACKSPACE, CONTROL, END, ENTER, LEFT, RIGHT, SHIFT_TAB, TAB, ax_property, probe
-from drawn import standing_out
-from facts import FIELDS, FORM_EXAMPLE, MARKET_CHOICES, MARKET_GROUP
+from drawn import MESSAGE_DRAWN_PX2, standing_out
+from facts import FIELDS, FORM_EXAMPLE, MARKET_CHOICES, MARKET_GROUP, SEED
 from form_rules import ANNOUNCE_PAUSE_MS
 # The page's bound on the break-even price in cents, the share counts the form
 # takes, and how it writes a price and reads a profit: the page's own, from
 # its module.
 from form_rules import HIGHEST_CENTS, SHARE_COUNT, cents_text, cents_texts, profits_not_negative
 
-SEED = 20261214
 
 
 def break_even_shown(text):
@@ -611,9 +610,6 @@ def test_form_opens_from_its_address(browser, page_url, example_answers):
 
 # ---- Messages -------------------------------------------------------------------
 
-# A field's message drawn: at least this many CSS px² of it at 4.5:1, about
-# two characters' strokes at 16 px (a message is over twenty characters).
-MESSAGE_DRAWN_PX2 = 100
 # (field, text, what its message must say, in Chinese and in English): each
 # kind of text a person types that the program would not read as meant,
 # with the message pinned to name the fix.

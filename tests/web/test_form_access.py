@@ -145,9 +145,6 @@ FORM_CONTROLS = ("show-console", "show-form", "market-1", "market-2") + FIELDS
 # A radio choice's mark: at least this many CSS px² change at 3:1 when it is
 # chosen or left (a dot of 5 × 5 px).
 MARK_PX2 = 20
-# A field's message drawn: at least this many CSS px² of it at 4.5:1, about
-# two characters' strokes at 16 px (a message is over twenty characters).
-MESSAGE_DRAWN_PX2 = 100
 
 
 def form_look_problems(chromium, when):
@@ -180,9 +177,9 @@ def form_look_problems(chromium, when):
     chromium.type_trade("2", "7,04", "7.25", "1000")
     chromium.script("document.activeElement.blur()")
     area = drawn.standing_out(chromium, "buy-note", 4.5)
-    if area < MESSAGE_DRAWN_PX2:
+    if area < drawn.MESSAGE_DRAWN_PX2:
         problems.append("%s: the message beside the buy price (%r) is drawn on %.0f px² at 4.5:1, %d needed"
-                        % (when, chromium.form_state()["notes"][0], area, MESSAGE_DRAWN_PX2))
+                        % (when, chromium.form_state()["notes"][0], area, drawn.MESSAGE_DRAWN_PX2))
     return problems
 
 
@@ -356,8 +353,7 @@ def test_keyboard_across_views(chromium, page_url, native_program):
         problems += switch_by_keys(chromium, 3, "console")
         problems += keyboard_problems(chromium, "back in the console")
         chromium.keys(TAB + TAB)
-        for line in WORKED_EXAMPLE:
-            chromium.type(line + ENTER)
+        chromium.type_lines(WORKED_EXAMPLE)
         expected = native_program.screen(WORKED_EXAMPLE)[0]
         problems += ["the worked example typed after a visit to the form: " + problem
                      for problem in chromium.screen_problems(expected)]

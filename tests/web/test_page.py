@@ -24,11 +24,6 @@ from facts import FORM_EXAMPLE, WORKED_EXAMPLE, WORKED_FIGURES
 MAX_PAGE_BYTES = 150 * 1024
 
 
-def type_worked_example(browser):
-    for line in WORKED_EXAMPLE:
-        browser.type(line + ENTER)
-
-
 def test_one_small_file_without_build_paths(page_path, pytestconfig):
     """The page is one file of at most 150 KiB, holding none of the build's
     paths given by --forbid."""
@@ -109,7 +104,7 @@ def test_start_without_native_base64(chromium, page_url):
     hide = chromium.preload("delete Uint8Array.fromBase64;")
     try:
         chromium.open(page_url)
-        type_worked_example(chromium)
+        chromium.type_lines(WORKED_EXAMPLE)
         screen = chromium.screen()
         native = chromium.script("return typeof Uint8Array.fromBase64")
     finally:
@@ -229,7 +224,7 @@ def test_console_axe(chromium, page_url, axe_source, report, width, height, phon
     on the worked example: no violation, every rule run."""
     with chromium.viewport(width, height, phone):
         chromium.open(page_url)
-        type_worked_example(chromium)
+        chromium.type_lines(WORKED_EXAMPLE)
         results = chromium.run_axe(axe_source)
     assert "error" not in results, results.get("error")
     not_run = sorted(set(results["rules"]) - set(results["ran"]))
@@ -246,7 +241,7 @@ def open_view(chromium, page_url, view):
     typed into it."""
     chromium.open(page_url)
     if view == "console":
-        type_worked_example(chromium)
+        chromium.type_lines(WORKED_EXAMPLE)
         return
     chromium.press("show-form")
     chromium.wait("return !document.getElementById('form-view').hidden", "the form did not show")
@@ -377,7 +372,7 @@ def test_pictures_of_both_views(chromium, page_url, work_dir, report):
     chromium.cdp("Emulation.setDeviceMetricsOverride", width=360, height=640, deviceScaleFactor=1, mobile=True)
     try:
         chromium.open(page_url)
-        type_worked_example(chromium)
+        chromium.type_lines(WORKED_EXAMPLE)
         chromium.save_screenshot(work_dir / "console_360.png")
         chromium.open_form(page_url)
         chromium.script("document.activeElement.blur()")
