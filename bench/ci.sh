@@ -6,6 +6,10 @@
 # a pass, counted by callgrind, must stay within the limits below. Wall times
 # are printed, not judged: the figures that count come from a full run on a
 # quiet machine (bench/compare.py without options; see CONTRIBUTING.md).
+# The page's figures beside the native program's (bench/page_speed.py, a
+# quick run) are printed too, from the wasm preset's build when it is there;
+# the page's counts that hold on a loaded machine are the web.page_counts
+# test's.
 #
 # It installs nothing: valgrind must be there (CI's install step has it).
 #
@@ -41,3 +45,10 @@ echo "A 20,000-pass smoke run: start-up dominates the wall times, so their ratio
 python3 bench/compare.py --program "$build/tradecalc" --bench-program "$build/bench/tradecalc_bench" \
   --bench-min-time 0.01 --work-dir "$build/compare" --passes 20000 --runs 1 --no-huge \
   --instruction-limits "$limits"
+page=build-wasm/web
+if [ -f "$page/tradecalc.html" ] && [ -x /usr/bin/python3 ]; then
+  /usr/bin/python3 bench/page_speed.py --program "$build/tradecalc" --module "$page/tradecalc-page.wasm" \
+    --page "$page/tradecalc.html" --quick
+else
+  echo "No page figures: build the page first (cmake --workflow --preset wasm)"
+fi

@@ -2,28 +2,29 @@
 // writes as GBK, sends what a GBK console sends, and keeps the dialogue on
 // screen. Every rule of the dialogue stays in the compiled program.
 //
-// A page cannot block inside the program's read, so each time a line is sent
-// (or many, pasted) the program runs again from its start on everything sent
-// so far, and stops at the read that finds nothing left: where it would wait
-// at a console. What it wrote beyond the previous run's output is what those
-// lines brought; where each line's part ends, the run's reads tell.
+// A page cannot block inside the program's read: the program (built with
+// Asyncify) returns to the page at the read that finds nothing left, where
+// it would wait at a console, and is resumed there when lines are sent (or
+// many, pasted). What it writes meanwhile is what those lines brought; where
+// each line's part ends, the reads it made tell.
 //
 // Exports startConsole(compileProgram): wires the console up and runs the
 // program to its first prompt.
 import { encodeGbk } from "./gbk.js";
 import { isInputMethodKey, showCannotRun, showSaying } from "./view_parts.js";
-import { LINE_FEED_BYTE, outputAtReads, runTradecalc } from "./wasi_run.js";
+import { LINE_FEED_BYTE, outputAtReads, runsMayGo, startProgram } from "./wasi_run.js";
 
 export function startConsole(compileProgram) {
   // ---- Running the program ------------------------------------------------
   let program = null;  // the compiled module, compiled once
-  let sent = [];       // every byte sent so far
-  let shown = 0;       // how many output bytes are on screen
+  let session = null;  // the program started, waiting at its read
   let ended = false;   // the input has ended (Ctrl-D, Ctrl-Z, the button)
   let failed = false;  // a run failed: the failure is shown, the line shut
   let outputDecoder = new TextDecoder("gbk");
+  const echoDecoder = new TextDecoder("gbk");
   // Runs one after another, in the order the lines were sent; while any is
-  // to come the transcript is marked busy, for screen readers (and tests).
+  // to come, or what it wrote is not yet all on screen, the transcript is
+  // marked busy, for screen readers (and tests).
   let queue = Promise.resolve();
   let pending = 0;
 
@@ -32,54 +33,71 @@ export function startConsole(compileProgram) {
   // each line's echo, then what the program wrote by the time it read past
   // that line, as on a console where they were typed one after another.
   function sendLines(texts, last) {
-    const start = sent.length;
+    const bytes = [];
     const lines = texts.map((text, index) => {
-      const bytes = encodeGbk(text);
+      const encoded = encodeGbk(text);
       const ending = !(last && index === texts.length - 1);
-      for (const byte of bytes) sent.push(byte);  // a long paste is too many for push(...bytes)
-      if (ending) sent.push(LINE_FEED_BYTE);
+      for (const byte of encoded) bytes.push(byte);  // a long paste is too many for push(...encoded)
+      if (ending) bytes.push(LINE_FEED_BYTE);
       // The echo shows what the program gets: a character GBK lacks as "?".
-      const echo = new TextDecoder("gbk").decode(Uint8Array.from(bytes)) + (ending ? "\n" : "");
-      return { echo, end: sent.length };
+      const echo = echoDecoder.decode(Uint8Array.from(encoded)) + (ending ? "\n" : "");
+      return { echo, end: bytes.length };
     });
     if (last) ended = true;
-    enqueueRun(lines, start);
+    enqueueRun(lines, Uint8Array.from(bytes), ended);
   }
 
-  // The run sees the input as it stands when its lines are sent.
-  function enqueueRun(lines, start) {
-    const input = Uint8Array.from(sent);
-    const inputEnded = ended;
+  function enqueueRun(lines, input, inputEnded) {
     ++pending;
     transcript.setAttribute("aria-busy", "true");
-    queue = queue.then(() => showRun(input, inputEnded, lines, start)).catch(showFailure).finally(() => {
-      if (--pending === 0) transcript.setAttribute("aria-busy", "false");
+    queue = queue.then(() => showRun(input, inputEnded, lines)).catch(showFailure).finally(() => {
+      --pending;
+      showSoon();
     });
   }
 
-  // Runs the program on `input` and shows each line's echo and what followed
-  // it, beyond what is on screen; after the end of input, that it has ended.
-  async function showRun(input, inputEnded, lines, start) {
+  // Sends `input` to the program and shows each line's echo and what
+  // followed it; after the end of input, that it has ended.
+  async function showRun(input, inputEnded, lines) {
     let run;
     try {
-      run = await runTradecalc(program, input, inputEnded, start);
+      await runsMayGo();
+      run = session.send(input, inputEnded);
     } catch (error) {
       // What was typed stays on screen, as a console's echo would.
-      for (const sentLine of lines) appendEcho(sentLine.echo);
+      for (const sentLine of lines) appendToOpenChunk(echoSpan(sentLine.echo));
       throw error;
     }
     const outputAtRead = outputAtReads(run.reads);
-    const showUpTo = (length) => {
-      appendOutput(outputDecoder.decode(run.output.subarray(shown, length), { stream: true }));
+    // Each line's echo, then the output its read ended; the output after the
+    // last read last. The lines up to the last line end the program wrote
+    // close the open chunk, in chunks of about CHUNK_LINES lines however many
+    // the run brought.
+    const pieces = [];
+    let shown = 0;
+    const outputUpTo = (length) => {
+      const text = outputDecoder.decode(run.output.subarray(shown, length), { stream: true });
       shown = length;
+      if (text !== "") pieces.push(text);
     };
     for (const sentLine of lines) {
-      appendEcho(sentLine.echo);
-      showUpTo(outputAtRead.get(sentLine.end) ?? run.output.length);
+      pieces.push(echoSpan(sentLine.echo));
+      outputUpTo(outputAtRead.get(sentLine.end) ?? run.output.length);
     }
-    showUpTo(run.output.length);
-    if (run.status !== null) finish(run.status);
-    line.scrollIntoView({ block: "nearest" });
+    outputUpTo(run.output.length);
+    let closing = pieces.length - 1;
+    while (closing >= 0 && !(typeof pieces[closing] === "string" && pieces[closing].includes("\n"))) --closing;
+    pieces.forEach((piece, index) => {
+      if (typeof piece !== "string") {
+        appendToOpenChunk(piece);
+        if (piece.textContent.endsWith("\n")) ++openLines;
+      } else if (index === closing || openLines >= CHUNK_LINES) {
+        appendOutput(piece);
+      } else {
+        appendOutputLines(piece);
+      }
+    });
+    if (run.status !== null) endedWith = run.status;
   }
 
   // ---- The screen ---------------------------------------------------------
@@ -92,35 +110,109 @@ export function startConsole(compileProgram) {
   // The transcript is a row of chunks. Whole lines sit in closed chunks,
   // shown as blocks, whose layout stays as it is when more comes; the line
   // still open (the prompt, and what is typed after it) is the last chunk, an
-  // inline one, so that the input field stands right after it.
+  // inline one, so that the input field stands right after it. A closed
+  // chunk holds a run's lines, up to about CHUNK_LINES of them.
+  //
+  // New chunks wait in `unshown` for the next frame (showSoon): runs sent
+  // together are laid out once. A frame puts the newest chunk on screen,
+  // and newer ones up to FRAME_LINES lines: where the person looks, so that
+  // a long paste's last lines show at once (a browser lays out some
+  // thousands of lines in a frame's time, at best); the older ones go in
+  // above them in the frames after, twice as many each frame up to
+  // MOST_FRAME_LINES, the transcript busy until they all have.
+  //
+  // Each chunk is a layer of its own in the style, painted once: a frame's
+  // cost grows with the chunks on the page, and a paste's first frame with
+  // the lines of its last chunk. 1,024 lines keep both small (measured by
+  // bench/page_speed.py: Enter after 10,000 passes, a 2,000-line paste).
+  const CHUNK_LINES = 1024;
+  const FRAME_LINES = 384;
+  const MOST_FRAME_LINES = 8192;
+  let fillLines = FRAME_LINES;  // what the next frame that fills a gap puts in
   let openChunk = null;
+  let openLines = 0;     // the line ends in the open chunk
+  let unshown = [];      // chunks not yet on screen, oldest first
+  let gaps = [];         // {chunks, before}: chunks to go in before a node, oldest first
+  let endedWith = null;  // the exit status, once the program has ended
+  let showing = false;   // a frame is asked for
 
   // Adds text or an echo to the open line, opening one when none is.
   function appendToOpenChunk(node) {
     if (openChunk === null) {
       openChunk = document.createElement("span");
-      transcript.append(openChunk);
+      openChunk.lineEnds = 0;
+      unshown.push(openChunk);
     }
     openChunk.append(node);
+  }
+
+  // Adds output that does not close the open chunk, counting its line ends.
+  function appendOutputLines(text) {
+    for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) ++openLines;
+    appendToOpenChunk(text);
   }
 
   // Adds output: what ends with its last line end closes the open chunk.
   function appendOutput(text) {
     const lineEnd = text.lastIndexOf("\n") + 1;
     if (lineEnd > 0) {
-      appendToOpenChunk(text.slice(0, lineEnd));
+      appendOutputLines(text.slice(0, lineEnd));
       openChunk.className = "lines";
+      openChunk.lineEnds = openLines;
       openChunk = null;
+      openLines = 0;
     }
     if (lineEnd < text.length) appendToOpenChunk(text.slice(lineEnd));
   }
 
   // Echoed input: in a span of its own, so that it can be told from output.
-  function appendEcho(text) {
+  function echoSpan(text) {
     const echo = document.createElement("span");
     echo.className = "echo";
     echo.textContent = text;
-    appendToOpenChunk(echo);
+    return echo;
+  }
+
+  // Puts what the runs wrote on screen before the next frame is painted (in
+  // a tab in the background, once it is in front again).
+  function showSoon() {
+    if (showing) return;
+    showing = true;
+    requestAnimationFrame(showNow);
+  }
+
+  function showNow() {
+    showing = false;
+    let budget = FRAME_LINES;
+    // The newest chunks, up to the budget, at the end; the rest wait above.
+    let first = unshown.length;
+    while (first > 0 && (first === unshown.length || budget - unshown[first - 1].lineEnds >= 0)) {
+      budget -= unshown[--first].lineEnds;
+    }
+    transcript.append(...unshown.slice(first));
+    if (first > 0) gaps.push({ chunks: unshown.slice(0, first), before: unshown[first] });
+    unshown = [];
+    // Then older chunks, the newest gap first, each chunk just above the last.
+    if (first === 0 && gaps.length > 0) {
+      budget = fillLines;
+      fillLines = Math.min(2 * fillLines, MOST_FRAME_LINES);
+    }
+    while (budget > 0 && gaps.length > 0) {
+      const gap = gaps[gaps.length - 1];
+      const chunk = gap.chunks.pop();
+      transcript.insertBefore(chunk, gap.before);
+      gap.before = chunk;
+      budget -= chunk.lineEnds;
+      if (gap.chunks.length === 0) gaps.pop();
+    }
+    if (gaps.length > 0) showSoon();
+    else fillLines = FRAME_LINES;
+    if (endedWith !== null) {
+      finish(endedWith);
+      endedWith = null;
+    }
+    if (pending === 0 && gaps.length === 0) transcript.setAttribute("aria-busy", "false");
+    line.scrollIntoView({ block: "nearest" });
   }
 
   // A run that failed in a way the program cannot: said on the page, the line
@@ -149,13 +241,16 @@ export function startConsole(compileProgram) {
 
   // Back to a fresh start: an empty screen and the first prompt.
   function restart() {
-    sent = [];
-    shown = 0;
+    session = null;
     ended = false;
     failed = false;
     outputDecoder = new TextDecoder("gbk");
     transcript.textContent = "";
     openChunk = null;
+    openLines = 0;
+    unshown = [];
+    gaps = [];
+    endedWith = null;
     statusNote.textContent = "";
     line.value = "";
     endButton.hidden = false;
@@ -223,15 +318,19 @@ export function startConsole(compileProgram) {
 
   // ---- Start ----------------------------------------------------------------
   // The module is in the page as base64 text. The page is painted first; then
-  // the module is decoded, compiled away from the page's thread, and run once
-  // to show the first prompt before any key is pressed, each step a task of its
-  // own, so that none holds the page still for long. The line is shut until
-  // then. Starting again runs it afresh, compiling it only if it never was.
+  // the module is decoded, compiled away from the page's thread, started and
+  // run to its first read to show the first prompt before any key is
+  // pressed, each step a task of its own, so that none holds the page still
+  // for long. The line is shut until the prompt is on screen. Starting again
+  // starts the program afresh, compiling it only if it never was.
   async function start() {
     if (program === null) program = await compileProgram();
-    enqueueRun([], 0);
+    const started = await startProgram(program);
+    session = started;
+    enqueueRun([], new Uint8Array(0), false);
     await queue;
-    if (failed) return;
+    await new Promise((resolve) => (showing ? requestAnimationFrame(resolve) : resolve()));
+    if (failed || session !== started) return;
     line.disabled = false;
     document.body.dataset.ready = "true";
     line.focus();

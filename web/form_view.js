@@ -32,6 +32,19 @@ export function startForm(compileProgram) {
 
   const ask = async (trades) => answerLines(await compileProgram(), trades);
 
+  // Resolves in a task of its own, after what the page has waiting (a frame
+  // to paint, a key): the break-even search pauses so before each run, so
+  // that the answers shown before it are painted and the page takes keys
+  // meanwhile. A message, not a timer (nested timers wait 4 ms at least) nor
+  // scheduler.yield() (WebKit has none).
+  function pauseForPage() {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = resolve;
+      channel.port2.postMessage(null);
+    });
+  }
+
   function marketValue() {
     return marketChoices.find((choice) => choice.checked).value;
   }
@@ -88,8 +101,13 @@ export function startForm(compileProgram) {
     const key = market + " " + buy + " " + shares;
     let cents = breakEvens.get(key);
     if (cents === undefined) {
-      cents = await breakEvenCents((centsList) =>
-        ask(centsList.map((price) => [market, buy + "," + centsText(price) + "," + shares])));
+      cents = await breakEvenCents(async (centsList) => {
+        await pauseForPage();
+        // A newer change of the form: this search's answer would be shown
+        // beside no inputs. It stops (update() ignores its failure).
+        if (mine !== generation) throw new Error("the form has changed");
+        return ask(centsList.map((price) => [market, buy + "," + centsText(price) + "," + shares]));
+      });
       if (breakEvens.size >= 20) breakEvens.delete(breakEvens.keys().next().value);
       breakEvens.set(key, cents);
     }

@@ -4,6 +4,7 @@
 import { startConsole } from "./console_view.js";
 import { startForm } from "./form_view.js";
 import { encodeGbk } from "./gbk.js";
+import { failRuns, holdRuns } from "./wasi_run.js";
 
 // ---- The two views ------------------------------------------------------------
 const consoleView = document.getElementById("console-view");
@@ -55,7 +56,8 @@ window.addEventListener("hashchange", showView);
 showView();
 startForm(compileProgram);
 
-// The page's tests call these two from the browser, on the page's own code:
-// the GBK the console sends, and the decoding of the module's base64. The
-// only name the page adds to the window.
-window.tradecalcTestHooks = { encodeGbk, decodeBase64 };
+// The page's tests call these from the browser, on the page's own code: the
+// GBK the console sends, the decoding of the module's base64, and holding
+// the program's runs back or making them fail. The only name the page adds
+// to the window.
+window.tradecalcTestHooks = { encodeGbk, decodeBase64, holdRuns, failRuns };

@@ -29,6 +29,7 @@ def pytest_addoption(parser):
     group = parser.getgroup("tradecalc's page")
     group.addoption("--page", help="the built page, tradecalc.html")
     group.addoption("--module", help="the built program, tradecalc.wasm (for the WASI runner under Node)")
+    group.addoption("--page-module", help="the page's own copy of it, tradecalc-page.wasm, built with Asyncify")
     group.addoption("--reference", help="a native build's tradecalc: the oracle")
     group.addoption("--engine", default="chromium", choices=sorted(browsers.ENGINES),
                     help="the browser engine to run the page's tests in (default chromium)")

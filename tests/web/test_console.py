@@ -477,7 +477,7 @@ def test_start_again_leaves_nothing(chromium, page_url, native_program):
     problems = leftover_problems(chromium, native_program, "the end of input and start again by a click")
 
     # The next run fails, held back until keys are typed after its line.
-    chromium.script(probe("fail_once"), "instantiate")
+    chromium.script(probe("fail_runs"), 1)
     chromium.script(probe("hold_runs"))
     chromium.keys("1" + ENTER + "7.04")
     chromium.script("window.releaseRuns()")

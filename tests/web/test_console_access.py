@@ -97,7 +97,7 @@ def test_focus_follows_every_action(chromium, page_url, native_program, scheme):
         chromium.click("#restart")
         chromium.settle()
         focus_after("start again by a click", "line")
-        chromium.script(probe("fail_once"), "instantiate")
+        chromium.script(probe("fail_runs"), 1)
         chromium.type("1" + ENTER)
         focus_after("a failure to run", "restart")
         if CANNOT_RUN not in chromium.status():
@@ -261,7 +261,7 @@ def test_narrow_and_large(chromium, page_url, native_program, work_dir, large):
             narrow.save_screenshot(picture)
             narrow.click("#restart")
             narrow.settle()
-            narrow.script(probe("fail_once"), "instantiate")
+            narrow.script(probe("fail_runs"), 1)
             narrow.type("1" + ENTER)
             problems += layout_problems(narrow, native_program.first_prompt + "1\n", "after a failure to run")
             narrow.save_screenshot(str(picture).replace(".png", "-failure.png"))
@@ -310,7 +310,7 @@ def test_screen_reader(chromium, page_url, native_program):
     problems += status_problems(chromium, "after the end of input", "程序已结束 (exit status %d)" % exit_status,
                                 status_node)
     chromium.type(ENTER)
-    chromium.script(probe("fail_once"), "instantiate")
+    chromium.script(probe("fail_runs"), 1)
     chromium.type("1" + ENTER)
     problems += status_problems(chromium, "after a failure to run", CANNOT_RUN, status_node)
     assert not problems, "\n".join(problems)

@@ -223,7 +223,7 @@ def answers_state(trade, break_even):
 
 def cannot_run_state(chromium, native_program):
     """The program cannot run (no memory for its instance): the form says so."""
-    chromium.script(probe("fail_every_run"))
+    chromium.script(probe("fail_runs"))
     state = chromium.type_trade("1", "7.04", "7.31", "1000")
     return ["form-status"], [] if CANNOT_RUN in state["status"] and not state["result"] else [
         "the status says %r, the answers %r" % (state["status"], state["result"])]

@@ -11,6 +11,11 @@ program, no browser needed.
   One run of the whole dialogue with a line a read must give, at the first
   read at each line end, the output the cut there gives: what the page
   shows for many lines sent at once.
+  The page itself starts the program once and resumes it where it waits
+  (the module built with Asyncify, --page-module): sent the same dialogue
+  in random groups of lines, the last one with the end of input, what it
+  has written after each group must be the native program's when it waits
+  there, and at the end its whole output and status.
 - What the page sends. Every character of the Basic Multilingual Plane
   typed, encoded as the page encodes it, against Python's GBK codec: the
   same bytes wherever Python has a code; where it has none, "?", except
@@ -46,6 +51,16 @@ def page(request):
 
 
 @pytest.fixture(scope="session")
+def page_module(pytestconfig):
+    """The page's own copy of the program, built with Asyncify to be resumed
+    where it waits (--page-module); these tests are skipped without it."""
+    path = pytestconfig.getoption("--page-module")
+    if not path:
+        pytest.skip("no --page-module: the page's tradecalc-page.wasm is what these tests run")
+    return path
+
+
+@pytest.fixture(scope="session")
 def module(pytestconfig):
     """The built program, tradecalc.wasm (--module); these tests are skipped
     without it, as in a run of the browser tests alone."""
@@ -56,12 +71,20 @@ def module(pytestconfig):
 
 
 def page_runs(module, runs):
-    """[(output bytes, status or None, reads)] for [(input bytes, ended,
-    line-by-line offset)]."""
+    """[(output bytes, status or None, reads)] for [(input bytes, ended)]."""
     answer = page({"module": module, "runs": [
-        {"input": base64.b64encode(data).decode(), "ended": ended, "lineByLineFrom": line_by_line}
-        for data, ended, line_by_line in runs]})
+        {"input": base64.b64encode(data).decode(), "ended": ended} for data, ended in runs]})
     return [(base64.b64decode(run["output"]), run["status"], run["reads"]) for run in answer["runs"]]
+
+
+def page_sessions(module, sessions):
+    """For each session, a list of [(input bytes, ended)] sent in turn to one
+    program: [[(output bytes, status or None)]]."""
+    answer = page({"module": module, "sessions": [
+        [{"input": base64.b64encode(data).decode(), "ended": ended} for data, ended in sends]
+        for sends in sessions]})
+    return [[(base64.b64decode(sent["output"]), sent["status"]) for sent in session]
+            for session in answer["sessions"]]
 
 
 def line_end_cuts(data):
@@ -69,15 +92,23 @@ def line_end_cuts(data):
     return [b""] + [data[:i + 1] for i, byte in enumerate(data) if byte == 0x0A]
 
 
-DIALOGUE_INPUTS = [dialogue_input(rng, PASSES) for rng in [random.Random(SEED)] for _ in range(DIALOGUES)]
+def dialogues():
+    """The dialogues, each with the random groups of lines one program is
+    sent it in, drawn from one generator as the page's own run draws them."""
+    rng = random.Random(SEED)
+    drawn = []
+    for _ in range(DIALOGUES):
+        data = dialogue_input(rng, PASSES)
+        cuts = line_end_cuts(data)
+        ends = sorted(rng.sample(range(1, len(cuts)), min(len(cuts) - 1, max(1, len(cuts) // 3))))
+        drawn.append((data, ends))
+    return drawn
 
 
-@pytest.mark.parametrize("data", DIALOGUE_INPUTS, ids=["dialogue %d" % index for index in range(DIALOGUES)])
-def test_where_a_run_stops(module, native_program, data):
+@pytest.mark.parametrize("data, ends", dialogues(), ids=["dialogue %d" % index for index in range(DIALOGUES)])
+def test_where_a_run_stops(module, page_module, native_program, data, ends):
     cuts = line_end_cuts(data)
-    # As the page runs them: a line a read only after the last line sent.
-    runs = page_runs(module, [(cut, False, len(cut)) for cut in cuts]
-                     + [(cut, True, len(cut)) for cut in cuts] + [(data, True, 0)])
+    runs = page_runs(module, [(cut, False) for cut in cuts] + [(cut, True) for cut in cuts] + [(data, True)])
     waiting, ended, (whole, whole_status, whole_reads) = runs[:len(cuts)], runs[len(cuts):-1], runs[-1]
     output_at_read = {}
     for offset, length in whole_reads:
@@ -87,9 +118,10 @@ def test_where_a_run_stops(module, native_program, data):
     assert (whole, whole_status) == (expected, expected_status), \
         "whole dialogue, input ended: status %s, expected %d\n%s" % (
             whole_status, expected_status, describe_difference(expected, whole))
+    natives = {}
     for cut, (output, status, _), (ended_output, ended_status, _) in zip(cuts, waiting, ended):
         assert status is None, "cut at byte %d: the run ended (status %d) instead of waiting" % (len(cut), status)
-        native = output_when_waiting(reference, cut)
+        native = natives[len(cut)] = output_when_waiting(reference, cut)
         assert output == native, "cut at byte %d, waiting: not what the native program shows\n%s" % (
             len(cut), describe_difference(native, output))
         assert whole.startswith(output), \
@@ -100,6 +132,34 @@ def test_where_a_run_stops(module, native_program, data):
         assert (ended_output, ended_status) == native_ended, \
             "cut at byte %d, input ended: status %s, expected %d\n%s" % (
                 len(cut), ended_status, native_ended[1], describe_difference(native_ended[0], ended_output))
+    session_problems = check_session(page_module, data, cuts, ends, natives, (expected, expected_status))
+    assert not session_problems, "\n".join(session_problems)
+
+
+def check_session(page_module, data, cuts, ends, natives, at_end):
+    """The problems of one program sent `data` in groups of lines (ending at
+    the cuts numbered `ends`), the last group with the end of input after
+    it, against the native outputs: `natives` when waiting after each cut,
+    `at_end` (output, status) for the whole."""
+    sends, start = [], 0
+    for end in ends:
+        sends.append((data[start:len(cuts[end])], False))
+        start = len(cuts[end])
+    sends.append((data[start:], True))
+    problems = []
+    shown = b""
+    for (sent, ended), (output, status), end in zip(sends, page_sessions(page_module, [sends])[0], ends + [None]):
+        shown += output
+        if end is None:
+            if (shown, status) != at_end:
+                problems.append("one program sent %d groups, input ended: status %s, expected %d\n%s"
+                                % (len(sends), status, at_end[1], describe_difference(at_end[0], shown)))
+        elif status is not None or shown != natives[len(cuts[end])]:
+            problems.append("one program, resumed up to byte %d: not what the native program shows "
+                            "waiting there (status %s)\n%s" % (len(cuts[end]), status,
+                                                              describe_difference(natives[len(cuts[end])], shown)))
+            break
+    return problems
 
 
 def test_what_the_page_sends():

@@ -1,6 +1,6 @@
-// The next WebAssembly step arguments[0] ("compile", or "instantiate": every
-// run of the program starts with it) fails as a run out of memory does; the
-// ones after it are as before. Run in the page, or set before its script.
+// Set before the page's script runs: the first WebAssembly step arguments[0]
+// ("compile", or "instantiate", the program's start) fails as one out of
+// memory does; the ones after it are as before.
 const step = arguments[0];
 const original = WebAssembly[step];
 WebAssembly[step] = () => {

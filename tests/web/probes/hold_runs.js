@@ -1,10 +1,5 @@
-// The next runs wait before they start, until released: the program's
-// every run starts with instantiating its module.
-const instantiate = WebAssembly.instantiate;
+// The next runs wait before they start, until window.releaseRuns(), through
+// the page's own hook: every run of the program waits on it. Each run held
+// is counted in window.heldRuns.
 window.heldRuns = [];
-window.releaseRuns = () => {
-  WebAssembly.instantiate = instantiate;
-  for (const release of window.heldRuns) release();
-};
-WebAssembly.instantiate = (...args) =>
-  new Promise((resolve) => window.heldRuns.push(() => resolve(instantiate(...args))));
+window.releaseRuns = tradecalcTestHooks.holdRuns(() => window.heldRuns.push(true));
