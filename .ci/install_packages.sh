@@ -39,9 +39,11 @@ apt_install g++-12-multilib
 # WebAssembly: Debian's clang 14 with wasi-libc and libc++ for wasm32, Node
 # to run the module, Binaryen (wasm-opt) for the page's resumable copy of it,
 # esbuild to bundle the page's script, and Chromium driven by WebDriver (for
-# Debian's own /usr/bin/python3) with a CJK font for the page.
+# Debian's own /usr/bin/python3, whose pytest runs the page's tests) with a
+# CJK font for the page.
 apt_install clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 \
-  libclang-rt-14-dev-wasm32 nodejs binaryen esbuild chromium chromium-driver python3-selenium fonts-wqy-microhei
+  libclang-rt-14-dev-wasm32 nodejs binaryen esbuild chromium chromium-driver python3-selenium python3-pytest \
+  fonts-wqy-microhei
 # The page in the other two engines people use: WebKit (WebKitGTK's
 # MiniBrowser and WebKitWebDriver, run under Xvfb; xclip fills its
 # clipboard) and Gecko (Firefox ESR, headless, driven by puppeteer-core).

@@ -271,9 +271,17 @@ COMMANDS = {
     "cmake --workflow --preset wasm": "ci",
     "printf '1\\n7.04,7.25,1000\\n' | node build-wasm/tradecalc-node.mjs | iconv -f GBK -t UTF-8":
         lambda c: run_shell(c, ("上海股票输入1，深圳股票输入2: ",) + WORKED_FIGURES, stderr_empty=True),
-    "ctest --preset wasm -R web.engines": lambda c: run_shell(c),
-    "/usr/bin/python3 tests/web/engines_test.py --engine webkit --page build-wasm/web/tradecalc.html "
-    "--reference build-dev/tradecalc": lambda c: run_shell(c, ("0 failed",)),
+    "ctest --preset wasm -R 'web\\.(webkit|firefox)'": lambda c: run_shell(c),
+    "/usr/bin/python3 -m pytest tests/web --engine=webkit --page=build-wasm/web/tradecalc.html "
+    "--reference=build-dev/tradecalc": lambda c: run_shell(c, (" passed",)),
+    # tests/web/README.md: its second block runs in tests/web, after its cd
+    "ctest --preset wasm -R web                 # every entry, as CI runs them": lambda c: run_shell(c),
+    "cd tests/web": lambda c: run_shell(c),
+    "/usr/bin/python3 -m pytest --collect-only -q   # every check":
+        lambda c: run_shell("cd tests/web && " + c, (" collected",)),
+    "/usr/bin/python3 -m pytest --page=../../build-wasm/web/tradecalc.html     "
+    "--reference=../../build-dev/tradecalc --engine=webkit -k test_typed":
+        lambda c: run_shell("cd tests/web && " + c, (" passed",)),
     "cmake -S . -B build-bench -DTRADECALC_BENCHMARKS=ON && cmake --build build-bench --target bench_compare":
         lambda c: run_shell(c),
     "cmake --workflow --preset deb": "ci",

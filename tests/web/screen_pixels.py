@@ -1,12 +1,10 @@
-"""What a part of the page looks like, pixel by pixel: a screenshot of a box
-taken through the DevTools protocol and decoded here, and the contrast
-between two colours as WCAG measures it.
+"""What a part of the page looks like, pixel by pixel: a screenshot (PNG)
+decoded here, and the contrast between two colours as WCAG measures it.
 
 Chromium's screenshots are 8-bit RGB or RGBA PNGs, not interlaced; that is
 all the decoder reads.
 """
 
-import base64
 import struct
 import zlib
 
@@ -52,17 +50,6 @@ def decode_png(data):
         rows.append([tuple(line[x:x + 3]) for x in range(0, stride, channels)])
         above = line
     return rows
-
-
-def shot(driver, box, margin):
-    """(rows of pixels, device pixels per CSS pixel) of the page's box
-    {x, y, width, height}, in CSS pixels of the viewport, and `margin` CSS
-    pixels around it."""
-    clip = {"x": box["x"] - margin, "y": box["y"] - margin,
-            "width": box["width"] + 2 * margin, "height": box["height"] + 2 * margin, "scale": 1}
-    data = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "clip": clip})["data"]
-    rows = decode_png(base64.b64decode(data))
-    return rows, len(rows[0]) / clip["width"]
 
 
 def luminance(colour):
