@@ -19,10 +19,10 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # At most this many instructions a pass (callgrind, Release build), on
-# realistic lines and on the mixed lines: the targets compare.py prints
-# (the program takes about 904 and 906). The
-# count is the difference between runs of 2,000 and 12,000 passes, so that
-# start-up, the environment and the stack address cancel out. Measured on
+# realistic lines and on the mixed lines: the targets compare.py prints,
+# beside what the program takes now. The count is the difference between
+# runs of 2,000 and 12,000 passes, so that start-up, the environment and the
+# stack address cancel out. Measured on
 # builds at about 2,600 and 1,590 a pass: repeated runs, environments of 0
 # to 50,000 bytes and an inherited one gave the same count to the
 # instruction; other input lengths (1,000 to 25,000 passes) moved it by less

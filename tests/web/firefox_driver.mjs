@@ -1,6 +1,6 @@
 // Firefox for the page's tests: Debian's firefox-esr, headless, driven over
 // WebDriver BiDi by puppeteer-core (pinned in package.json; it downloads no
-// browser). engines.py starts this script and speaks to it in JSON lines:
+// browser). browsers.py starts this script and speaks to it in JSON lines:
 // one request a line on standard input, {"id", "op", ...}, and one answer a
 // line on standard output, {"id", "value"} or {"id", "error"}. The first line
 // out is {"version": ...}, once the browser is up.
