@@ -239,8 +239,12 @@ export function startConsole(compileProgram) {
     restartButton.focus();
   }
 
-  // Back to a fresh start: an empty screen and the first prompt.
+  // Back to a fresh start: an empty screen and the first prompt. Until the
+  // prompt is on screen the page is as it was when it loaded: the transcript
+  // busy and the page not ready.
   function restart() {
+    delete document.body.dataset.ready;
+    transcript.setAttribute("aria-busy", "true");
     session = null;
     ended = false;
     failed = false;

@@ -110,10 +110,9 @@ def test_typed(browser, page_url, native_program, lines, ending):
         # Start again by Enter where the driver's Enter clicks a button
         # (not Firefox's: see browsers.py).
         if ending[1] == CTRL_D and browser.keys_activate_buttons:
-            typed(browser, ENTER, "line", problems, "start again by Enter")
+            browser.keys(ENTER)
         else:
             browser.click("#restart")
-            browser.settle()
         browser.wait("return document.body.dataset.ready === 'true' && "
                      "document.getElementById('transcript').getAttribute('aria-busy') === 'false'",
                      "start again did not get ready")
@@ -134,9 +133,15 @@ def test_end_button_and_start_again_by_click(browser, page_url, native_program):
     browser.settle()
     expected, status = native_program.screen(["2"], "7.04,7.25,")
     problems += browser.screen_problems(expected) + ended_problems(browser, status, "")
-    browser.click("#restart")
-    browser.settle()
+    # Until the new prompt is on screen, the log is busy (a screen reader
+    # waits for it) and the page is not ready (the line is still shut).
+    begun = browser.script("document.getElementById('restart').click();"
+                           "return [document.body.dataset.ready || null,"
+                           " document.getElementById('transcript').getAttribute('aria-busy')]")
+    if begun != [None, "true"]:
+        problems.append("just after start again: ready %r, transcript busy %r" % tuple(begun))
     browser.wait("return document.body.dataset.ready === 'true'", "start again did not get ready")
+    browser.settle()
     if browser.focused() != "line":
         problems.append("after start again by a click the focus is on %s" % browser.focused())
     typed(browser, "1" + ENTER + "7.04,7.25,1000" + ENTER, "line", problems, "the worked example")
