@@ -134,7 +134,9 @@ def test_end_button_and_start_again_by_click(browser, page_url, native_program):
     expected, status = native_program.screen(["2"], "7.04,7.25,")
     problems += browser.screen_problems(expected) + ended_problems(browser, status, "")
     # Until the new prompt is on screen, the log is busy (a screen reader
-    # waits for it) and the page is not ready (the line is still shut).
+    # waits for it) and the page is not ready (the line is still shut): read
+    # in the click's own task, before the new program can answer. test_typed
+    # clicks start again through the driver.
     begun = browser.script("document.getElementById('restart').click();"
                            "return [document.body.dataset.ready || null,"
                            " document.getElementById('transcript').getAttribute('aria-busy')]")
