@@ -207,8 +207,8 @@ def malformed_pass(rng):
     ])
 
 
-def generate(passes, seed):
-    """The input of `passes` passes as bytes (latin-1 keeps every byte)."""
+def generate_passes(passes, seed):
+    """`passes` whole passes as text, a character a byte (latin-1)."""
     rng = random.Random(seed)
     parts = []
     for _ in range(passes):
@@ -216,9 +216,13 @@ def generate(passes, seed):
             parts.append(malformed_pass(rng))
         else:
             parts.append(market_answer(rng) + trade_line(rng))
+    return "".join(parts)
+
+
+def generate(passes, seed):
+    """The input of `passes` passes as bytes (latin-1 keeps every byte)."""
     # Input that ends in the middle of a pass.
-    parts.append("1\n7.04,7.25,10")
-    data = "".join(parts).encode("latin-1")
+    data = (generate_passes(passes, seed) + "1\n7.04,7.25,10").encode("latin-1")
     assert b"\r" not in data and b"\x1a" not in data
     return data
 

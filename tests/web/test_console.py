@@ -8,8 +8,6 @@ dialogues good and hostile, markup typed as text. The keys that follow each
 action are pressed wherever the focus is, never by aiming at the field.
 """
 
-import random
-
 import pytest
 
 import generate_trades
@@ -255,14 +253,7 @@ def generated_lines(passes, seed):
     commas, Chinese, exponents, nan, thousands of digits), as text. A byte
     no keyboard types (NUL, DEL, one GBK cannot decode) is a character GBK
     lacks instead, which the page sends as "?"."""
-    rng = random.Random(seed)
-    parts = []
-    for _ in range(passes):
-        if rng.random() < 0.125:
-            parts.append(generate_trades.malformed_pass(rng))
-        else:
-            parts.append(generate_trades.market_answer(rng) + generate_trades.trade_line(rng))
-    text = "".join(parts).encode("latin-1").decode("gbk", errors="replace")
+    text = generate_trades.generate_passes(passes, seed).encode("latin-1").decode("gbk", errors="replace")
     text = "".join("ÿ" if character == "\ufffd" or (ord(character) < 32 and character not in "\n\t")
                    or ord(character) == 127 else character for character in text)
     return text.split("\n")[:-1]
