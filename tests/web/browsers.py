@@ -243,7 +243,7 @@ class Browser:
     def drawn_screen(self):
         """(the transcript's lines as drawn, what is wrong with how it is
         drawn, each line's box of ink): probes/drawn_screen.js."""
-        return self.script(probe("drawn_screen"))
+        return self.script(probe("clips_around", "drawn_screen"))
 
     def screen_problems(self, expected):
         """How the screen differs from `expected`, what a console shows: in

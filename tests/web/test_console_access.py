@@ -240,7 +240,7 @@ def test_phone(chromium, page_url, native_program):
 
 def layout_problems(chromium, expected, when):
     """The screen against `expected`, and nothing off the screen or cut off."""
-    problems = chromium.screen_problems(expected) + chromium.script(probe("off_screen"))
+    problems = chromium.screen_problems(expected) + chromium.script(probe("clips_around", "off_screen"))
     return ["%s: %s" % (when, problem) for problem in problems]
 
 

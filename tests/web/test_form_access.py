@@ -423,13 +423,13 @@ def form_layout_problems(browser, expected, when):
     program's, the message there, nothing past the screen's edge or cut off."""
     state = browser.form_settle()
     problems = [] if state["result"] == expected else ["the answers are %r" % state["result"]]
-    problems += browser.script(probe("off_screen"))
+    problems += browser.script(probe("clips_around", "off_screen"))
     browser.script(probe("refuse_buy"))
     browser.insert_text("7,04")
     state = browser.form_settle()
     if not state["notes"][0]:
         problems.append("no message beside the refused buy price")
-    problems += browser.script(probe("off_screen"))
+    problems += browser.script(probe("clips_around", "off_screen"))
     return ["%s: %s" % (when, problem) for problem in problems]
 
 

@@ -6,6 +6,7 @@
 // outside an element that cuts off what overflows it can never be seen (no
 // scrolling brings it). Then, for the latest line and the input field: where
 // they are, and whether they are in view, not scrolled away or covered.
+// After probes/clips_around.js.
 const transcript = document.getElementById('transcript');
 const screen = document.getElementById('screen');
 const field = document.getElementById('line');
@@ -19,16 +20,6 @@ const cut = new Set();  // the lines with characters cut off
 const inked = [];       // for each line, the box around its characters but blanks
 const past = new Set(); // the lines running past the console's right edge
 const edge = screen.getBoundingClientRect().right;
-// The boxes of the elements around `element` that clip what overflows them.
-const clipsAround = (element) => {
-  const boxes = [];
-  for (let around = element; around !== null; around = around.parentElement) {
-    const style = getComputedStyle(around);
-    if (/hidden|clip/.test(style.overflowX + style.overflowY) || /paint|strict|content/.test(style.contain))
-      boxes.push(around.getBoundingClientRect());
-  }
-  return boxes;
-};
 const range = document.createRange();
 const walker = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT);
 for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {

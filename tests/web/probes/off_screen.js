@@ -1,21 +1,12 @@
 // Every text on the page drawn inside the screen's width and inside whatever
 // cuts off what overflows it (text hidden on purpose, in a box of 1 px for
 // screen readers only, aside), no control past the screen's edges, and the
-// page no wider than the screen. The problems found.
+// page no wider than the screen. The problems found. After
+// probes/clips_around.js.
 const problems = [];
 const width = document.documentElement.clientWidth;
 if (document.documentElement.scrollWidth > width)
   problems.push('the page is ' + document.documentElement.scrollWidth + ' px wide on a screen of ' + width);
-const clipsAround = (element) => {
-  const boxes = [];
-  for (let around = element; around !== null; around = around.parentElement) {
-    const style = getComputedStyle(around);
-    if (/hidden|clip/.test(style.overflowX + style.overflowY) || /paint|strict|content/.test(style.contain)
-        || style.clip !== 'auto' || around.matches('button, input'))
-      boxes.push(around.getBoundingClientRect());
-  }
-  return boxes;
-};
 const inside = (box, around) => box.left >= around.left - 0.5 && box.right <= around.right + 0.5
                                 && box.top >= around.top - 0.5 && box.bottom <= around.bottom + 0.5;
 const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
