@@ -5,7 +5,7 @@
 // given, so that the page and Node drive it alike.
 //
 // Exports fieldProblem, SHARE_COUNT, centsText, profitText, notNegative,
-// breakEvenCents, HIGHEST_CENTS, PROBES_PER_RUN and ANNOUNCE_PAUSE_MS.
+// breakEvenCents, HIGHEST_CENTS and ANNOUNCE_PAUSE_MS.
 
 // ---- What the program reads as one number -----------------------------------
 // The trade read takes each number with "%f": blanks before it skipped, then
@@ -127,7 +127,7 @@ export function notNegative(amount) {
 export const HIGHEST_CENTS = 10000000;
 // Sell prices asked about in one run of the program: three runs narrow the
 // bound's ten million cents down to one (216^3 > 10^7).
-export const PROBES_PER_RUN = 216;
+const PROBES_PER_RUN = 216;
 
 // A price in cents as the form types it: yuan, a point, two digits.
 export function centsText(cents) {
