@@ -8,8 +8,16 @@ The output depends on these inputs alone (no date, no path: esbuild runs in
 the entry's folder and names the modules relative to it), so every build of
 the same sources gives the same bytes, wherever they are.
 
+With --site it builds the site's page instead (index.html, for a host to
+serve beside the files build_site.py writes): the same page, with the
+site's style added to the page's, the site's entry (which imports the
+page's) bundled, the head naming the manifest and the icons, and a policy
+that allows those.
+
   build_page.py --template T --style CSS --esbuild ESBUILD --entry main.js
                 --module tradecalc.wasm --output tradecalc.html
+  build_page.py --site --template T --style CSS --style SITE_CSS --esbuild ESBUILD
+                --entry site_main.js --module tradecalc.wasm --output index.html
 """
 
 import argparse
@@ -18,6 +26,53 @@ import hashlib
 import os
 import subprocess
 import sys
+
+import build_site
+
+
+# The one-file page's Content-Security-Policy: nothing but the page itself,
+# its one script and one style by hash, and WebAssembly compiled from the
+# bytes the script holds; no request of any kind.
+PAGE_POLICY = ("default-src 'none'; script-src @SCRIPT_HASH@ 'wasm-unsafe-eval'; style-src @STYLE_HASH@; "
+               "base-uri 'none'; form-action 'none'")
+PAGE_HEAD = {
+    "@POLICY@": """<!-- Nothing but this page itself: its one script and one style by hash,
+     WebAssembly compiled from the bytes the script holds, and no request of
+     any kind (no connect, image, font, frame or form target). -->
+<meta http-equiv="Content-Security-Policy" content="%s">""" % PAGE_POLICY,
+    "@VIEWPORT@": "width=device-width, initial-scale=1",
+    "@SITE_HEAD@": "",
+}
+
+# The site's policy is the page's and three directives more, each for the
+# one kind of request the site makes of its own origin ('self': a policy
+# cannot name the site's folder without naming its host), every other kind
+# still none:
+# - manifest-src 'self': the web app manifest the head links to;
+# - worker-src 'self': the service worker's registration, which would fall
+#   back to script-src and its hashes alone, so no worker;
+# - img-src 'self': the icons the head links to (the tab's and iOS's home
+#   screen's), which Firefox checks against it.
+# The worker's own requests (its files, fetched to keep them) fall under
+# the worker's policy, from its response's headers, not under the page's.
+SITE_POLICY = PAGE_POLICY + "; manifest-src 'self'; worker-src 'self'; img-src 'self'"
+SITE_HEAD = {
+    "@POLICY@": """<!-- Nothing but this site's own files: its one script and one style by
+     hash, WebAssembly compiled from the bytes the script holds, its
+     manifest, its service worker and its icons; no other request (no
+     connect, font, frame or form target). -->
+<meta http-equiv="Content-Security-Policy" content="%s">""" % SITE_POLICY,
+    # Opened from a home screen, the page fills the screen to its corners;
+    # the site's style keeps its content inside the safe area.
+    "@VIEWPORT@": "width=device-width, initial-scale=1, viewport-fit=cover",
+    "@SITE_HEAD@": "".join(
+        ['<link rel="manifest" href="%s">\n' % build_site.MANIFEST_NAME,
+         '<link rel="icon" href="%s" type="image/png">\n' % build_site.TAB_ICON,
+         '<link rel="apple-touch-icon" href="%s">\n' % build_site.APPLE_TOUCH_ICON,
+         '<meta name="apple-mobile-web-app-title" content="%s">\n' % build_site.SHORT_NAME]
+        + ['<meta name="theme-color" media="(prefers-color-scheme: %s)" content="%s">\n' % scheme
+           for scheme in build_site.THEME_COLOURS]),
+}
 
 
 def csp_hash(text):
@@ -43,7 +98,8 @@ def bundle(esbuild, entry):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--template", required=True)
-    parser.add_argument("--style", required=True)
+    parser.add_argument("--site", action="store_true", help="the site's index.html, not the one-file page")
+    parser.add_argument("--style", required=True, action="append", help="a style sheet (more: one after another)")
     parser.add_argument("--esbuild", required=True)
     parser.add_argument("--entry", required=True)
     parser.add_argument("--module", required=True)
@@ -54,7 +110,7 @@ def main():
         with open(path, encoding="utf-8") as source:
             return source.read()
 
-    style = read(args.style)
+    style = "".join(read(path) for path in args.style)
     script = bundle(args.esbuild, args.entry)
     if script is None:
         return 1
@@ -67,8 +123,10 @@ def main():
         module = base64.encodebytes(source.read()).decode("ascii").strip()
 
     page = read(args.template)
-    for key, value in (("@SCRIPT_HASH@", csp_hash(script)), ("@STYLE_HASH@", csp_hash(style)),
-                       ("@STYLE@", style), ("@PROGRAM@", module), ("@SCRIPT@", script)):
+    head = SITE_HEAD if args.site else PAGE_HEAD
+    for key, value in list(head.items()) + [
+            ("@SCRIPT_HASH@", csp_hash(script)), ("@STYLE_HASH@", csp_hash(style)),
+            ("@STYLE@", style), ("@PROGRAM@", module), ("@SCRIPT@", script)]:
         if page.count(key) != 1:
             print("the template must hold %s once" % key)
             return 1
