@@ -7,11 +7,7 @@
 #   bash tests/packaging/deb_test.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-
-run() {
-  echo "+ $*"
-  "$@"
-}
+source tests/packaging/shell_steps.sh
 
 # A failed check must not leave the package installed.
 cleanup() {
@@ -31,7 +27,7 @@ run lintian --allow-root --fail-on none --show-overrides "$deb"
 
 # The version of project(VERSION) in the package, its changelog and manual
 # page, and the Windows zips' names below.
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-deb/CMakeCache.txt)
+version=$(project_version build-deb)
 echo "+ version $version"
 run test "$(dpkg-deb -f "$deb" Version)" = "$version"
 
@@ -44,8 +40,10 @@ for picture in $(grep -o '](screenshots/[^)]*\.png)' README.md | sed 's/^](//; s
   run test -f "/usr/share/doc/tradecalc/$picture"
 done
 run test -f /usr/share/doc/tradecalc/copyright
-# The browser version, as the wasm step built it.
+# The browser version and the site, as the wasm step built them: diff
+# finds a file of the site changed, missing or added.
 run cmp /usr/share/tradecalc/tradecalc.html build-wasm/web/tradecalc.html
+run diff -r /usr/share/tradecalc/site build-wasm/web/site
 zcat /usr/share/doc/tradecalc/changelog.gz >out/changelog
 run test "$(dpkg-parsechangelog -l out/changelog -S Version)" = "$version"
 run zgrep -q "^\.TH TRADECALC 1 .* \"tradecalc $version\"" /usr/share/man/man1/tradecalc.1.gz

@@ -8,13 +8,9 @@
 #   bash tests/packaging/windows_zips_test.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/packaging/shell_steps.sh
 
-run() {
-  echo "+ $*"
-  "$@"
-}
-
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows-x64/CMakeCache.txt)
+version=$(project_version build-windows-x64)
 for preset in windows-x64 windows-i686; do
   run cpack --preset "$preset"
   name=tradecalc-$version-windows-$([ "$preset" = windows-x64 ] && echo x64 || echo x86).zip
