@@ -63,8 +63,8 @@ for triplet in "${cross_triplets[@]}"; do
   apt_install "g++-$triplet"
 done
 # For the packages built twice: git lists the sources to copy, diffoscope
-# shows how two builds differ.
-apt_install git diffoscope-minimal
+# shows how two builds differ; unzip opens the site's zip.
+apt_install git diffoscope-minimal unzip
 # The newest clang (Debian's security archive carries it) and an older GCC
 # for the flag-free compiles; callgrind counts the benchmark's instructions.
 apt_install clang-22 g++-11 valgrind
