@@ -21,6 +21,7 @@ sys.path.insert(0, str(HERE.parent / "cross"))
 sys.path.insert(0, str(HERE.parent / "e2e"))
 
 import browsers  # noqa: E402
+import entries  # noqa: E402
 import native  # noqa: E402
 import wcag  # noqa: E402
 
@@ -35,7 +36,11 @@ def pytest_addoption(parser):
                     help="the browser engine to run the page's tests in (default chromium)")
     group.addoption("--axe", default=str(HERE / "node_modules" / "axe-core" / "axe.min.js"),
                     help="axe-core's axe.min.js (npm ci in tests/web)")
+    group.addoption("--site", help="the built site's folder (default: site beside the page, as the wasm build "
+                                   "writes them)")
     group.addoption("--work-dir", help="where screenshots are kept (default: a temporary folder)")
+    group.addoption("--part", action="append", default=[],
+                    help="run only the tests of this part (entries.py); again for more")
     group.addoption("--forbid", action="append", default=[],
                     help="text that must not be in the page (a build path)")
 
@@ -43,9 +48,19 @@ def pytest_addoption(parser):
 def pytest_configure(config):
     config.addinivalue_line("markers", "wcag(*criteria, view): the WCAG 2.2 criteria the test holds in the "
                                        "view ('console', 'form'; '*' for both)")
+    config.addinivalue_line("markers", "needs(ability, why): needs what only some engines' drivers can do "
+                                       "(driver.py's abilities) for `why`; skipped in the others")
+    config.addinivalue_line("markers", "not_in(engine, why): skipped in `engine`, for what its driver or "
+                                       "browser does otherwise, said in `why`")
     config.addinivalue_line("markers", "devtools(why): needs Chromium's DevTools protocol for `why`; skipped "
                                        "in the other engines")
+    config.addinivalue_line("markers", "part(name): the part of the tests, which picks the ctest entries that "
+                                       "run it (entries.py); 'page' where none is given")
     config.addinivalue_line("markers", "last: runs after every other test of the run (it judges the whole run)")
+
+
+# The fixtures that open a browser.
+BROWSER_FIXTURES = {"browser", "chromium"}
 
 
 # ---- The WCAG map ----------------------------------------------------------------------
@@ -64,47 +79,64 @@ def held_criteria(items):
     return held
 
 
-def every_test_module_collected(session):
-    """Every test of the folder, collected afresh (the run at hand may
-    have been given fewer modules): its items."""
-    items = []
-    for path in sorted(HERE.glob("test_*.py")):
-        module = importlib.import_module(path.stem)
-        for name, function in vars(module).items():
-            if name.startswith("test_") and callable(function):
-                items.append(_Marked(name, function, module))
-    return items
-
-
-class _Marked:
-    """A test function's name and markers, as a collected item gives them."""
-
-    def __init__(self, name, function, module):
-        self.originalname = name
-        module_marks = getattr(module, "pytestmark", [])
-        module_marks = module_marks if isinstance(module_marks, list) else [module_marks]
-        self.marks = list(getattr(function, "pytestmark", [])) + [getattr(mark, "mark", mark) for mark in module_marks]
-
-    def iter_markers(self, name):
-        return (mark for mark in self.marks if mark.name == name)
+def every_case():
+    """Every case of every test module of the folder (the run at hand may
+    have been given fewer), as entries.Case."""
+    return [case for path in sorted(HERE.glob("test_*.py"))
+            for case in entries.cases(importlib.import_module(path.stem))]
 
 
 @pytest.hookimpl(tryfirst=True)
 def pytest_collection_modifyitems(session, config, items):
-    """Fails the collection when the WCAG map from the markers leaves a
-    criterion in a view held by neither a test nor a reason; then puts the
-    tests marked `last` at the end."""
-    problems = wcag.map_problems(held_criteria(every_test_module_collected(session)))
+    """Fails the collection when a test of the folder would run in no ctest
+    entry, or when the WCAG map from the markers of the tests the entries
+    run leaves a criterion in a view held by neither a test nor a reason.
+    Then keeps the tests of the parts given by --part, and puts the tests
+    marked `last` at the end."""
+    ctest = entries.ctest_entries()
+    cases = every_case()
+    unrun = entries.unrun(cases, ctest, engine_abilities)
+    if unrun:
+        raise pytest.UsageError("tests that CI would not run (tests/web/README.md says how a test gets its "
+                                "entry):\n  " + "\n  ".join(unrun))
+    problems = wcag.map_problems(held_criteria(
+        [case for case in cases if entries.entries_running(case.marks, ctest, engine_abilities)]))
     if problems:
         raise pytest.UsageError("the WCAG map from the tests' markers:\n  " + "\n  ".join(problems))
+    given = config.getoption("--part")
+    if given:
+        keep_parts(config, items, given)
     items.sort(key=lambda item: item.get_closest_marker("last") is not None)
 
 
+def keep_parts(config, items, given):
+    """Deselects the items of parts not `given`; those of the part run in
+    every run stay where some other item kept opens a browser."""
+    def part(item):
+        return entries.part_of(list(item.iter_markers()))
+    kept = [item for item in items if part(item) != entries.IN_EVERY_RUN and entries.takes_part(given, part(item))]
+    if any(BROWSER_FIXTURES & set(item.fixturenames) for item in kept):
+        kept += [item for item in items if part(item) == entries.IN_EVERY_RUN]
+    left = [item for item in items if item not in kept]
+    if left:
+        config.hook.pytest_deselected(items=left)
+    items[:] = [item for item in items if item in kept]
+
+
+def engine_abilities(engine):
+    """What the driver of the engine named `engine` can do (driver.py)."""
+    return browsers.ENGINES[engine].abilities
+
+
 def pytest_runtest_setup(item):
-    marker = item.get_closest_marker("devtools")
-    if marker is not None and item.config.getoption("--engine") != "chromium":
-        pytest.skip("needs Chromium's DevTools protocol (%s); this run's engine is %s"
-                    % (marker.args[0], item.config.getoption("--engine")))
+    engine = item.config.getoption("--engine")
+    why_not = entries.left_out(list(item.iter_markers())).get(engine)
+    if why_not is not None:
+        pytest.skip("not in %s: %s" % (engine, why_not))
+    lacking = entries.needed(list(item.iter_markers())) - engine_abilities(engine)
+    if lacking:
+        why = "; ".join(mark.args[-1] for mark in item.iter_markers() if mark.name in ("needs", "devtools"))
+        pytest.skip("needs %s (%s), which %s's driver lacks" % (" and ".join(sorted(lacking)), why, engine))
 
 
 # ---- Fixtures ------------------------------------------------------------------------
@@ -125,6 +157,16 @@ def page_path(pytestconfig):
 def page_url(page_path):
     """The built page's address, opened from disk as a person opens it."""
     return page_path.as_uri()
+
+
+@pytest.fixture(scope="session")
+def site_folder(pytestconfig, page_path):
+    """The built site's folder, to be served (site_server.py)."""
+    given = pytestconfig.getoption("--site")
+    folder = pathlib.Path(given).resolve() if given else page_path.parent / "site"
+    if not (folder / "index.html").is_file():
+        pytest.fail("no site at %s: build the wasm preset, or give --site" % folder, pytrace=False)
+    return folder
 
 
 @pytest.fixture(scope="session")

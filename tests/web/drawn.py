@@ -5,11 +5,13 @@ drawn. Contrast as WCAG measures it (screen_pixels.py).
 
 import collections
 import statistics
-import time
 
-from browsers import probe
+import waiting
+from probes import probe
 from screen_pixels import contrast
 
+# A caret blinks about once a second: a few seconds see it shown.
+CARET_SECONDS = 5
 # CSS pixels around the focused element where its focus ring may be drawn.
 RING_MARGIN = 8
 # A field's message drawn: at least this many CSS px² of it at 4.5:1, about
@@ -63,13 +65,17 @@ def caret_problems(chromium, without, box, font_size, scale, when):
     `without` it: pixels that differ by 3:1 or more, standing in a column
     half the text's height at least, in one of a few looks over a second
     (it blinks)."""
-    tallest = 0
-    for _ in range(8):
+    needed = font_size * scale / 2
+    tallest = [0]
+
+    def look():
         with_caret, _ = chromium.shot(box, 0)
-        tallest = max([tallest] + list(columns_changed(with_caret, without, 3).values()))
-        if tallest >= font_size * scale / 2:
-            return []
-        time.sleep(0.15)
+        tallest[0] = max([tallest[0]] + list(columns_changed(with_caret, without, 3).values()))
+        return tallest[0]
+
+    if waiting.until(look, lambda tall: tall >= needed, "the caret", seconds=CARET_SECONDS, or_last=True) >= needed:
+        return []
+    tallest = tallest[0]
     return ["%sno caret in the line: at most %d px of it in a column, %.0f needed"
             % (when, tallest, font_size * scale / 2)]
 

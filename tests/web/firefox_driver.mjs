@@ -1,6 +1,6 @@
 // Firefox for the page's tests: Debian's firefox-esr, headless, driven over
 // WebDriver BiDi by puppeteer-core (pinned in package.json; it downloads no
-// browser). browsers.py starts this script and speaks to it in JSON lines:
+// browser). firefox_bridge.py starts this script and speaks to it in JSON lines:
 // one request a line on standard input, {"id", "op", ...}, and one answer a
 // line on standard output, {"id", "value"} or {"id", "error"}. The first line
 // out is {"version": ...}, once the browser is up.
@@ -102,6 +102,16 @@ const operations = {
   async unpreload({ identifier }) { await page.removeScriptToEvaluateOnNewDocument(identifier); },
   async observed() { return { requests: requests.splice(0), errors: errors.splice(0) }; },
   async size({ width, height }) { await page.setViewport({ width, height }); },
+  // The mouse's left button: pressed at one point, moved to another and
+  // released; or clicked `clicks` times at a point.
+  async drag({ start, end }) {
+    await page.mouse.move(...start);
+    await page.mouse.down();
+    await page.mouse.move(...end);
+    await page.mouse.up();
+  },
+  async clickAt({ x, y, clicks }) { await page.mouse.click(x, y, { count: clicks }); },
+  async wheel({ deltaY }) { await page.mouse.wheel({ deltaY }); },
 };
 
 console.log(JSON.stringify({ version: await browser.version() }));

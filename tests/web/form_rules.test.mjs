@@ -22,9 +22,11 @@ import { readFileSync } from "node:fs";
 import { test } from "node:test";
 
 import { answerLines } from "../../web/form_answers.js";
+import { GRAMMAR, POISONS, SENTINEL, SHARE_POINT, noneSample, plainSpelling } from "./form_grammar.mjs";
 import {
   HIGHEST_CENTS, SHARE_COUNT, breakEvenCents, centsText, fieldProblem, notNegative, profitText,
 } from "../../web/form_rules.js";
+import { seeded } from "./seeded.mjs";
 
 const NATIVE = process.env.TRADECALC_NATIVE;
 const MODULE_PATH = process.env.TRADECALC_MODULE;
@@ -55,7 +57,10 @@ assert.ok(nativeOutput(Buffer.from("1\n")).startsWith(PROMPT), "the native progr
 // What each pass wrote after its banner, decoded from GBK, for `inputs`, a
 // list of [market, trade line] typed one after another; null when the run's
 // output is not one whole pass each (a line read otherwise than as a trade).
-// These are the lines the form shows for the trade.
+// These are the lines the form shows for the trade. native.py's
+// Native.passes is the same oracle for the browser's tests, where the page
+// sends GBK: this one, where no Python runs, sends UTF-8, the same bytes
+// for every text the form takes (ASCII only; all else it refuses).
 function nativePasses(inputs) {
   const input = Buffer.from(inputs.map(([market, line]) => market + "\n" + line + "\n").join(""), "utf8");
   const parts = nativeOutput(input).split(PROMPT);
@@ -76,104 +81,6 @@ function nativeAnswers(trades) {
 // ---- The field grammar --------------------------------------------------------
 const EXAMPLE = { buy: "7.04", sell: "7.25", shares: "1000" };
 const FIELDS = ["buy", "sell", "shares"];
-
-// [field, text, the English of the message the form shows, or null for a
-// text it takes]. The messages' order pins fieldProblem's: an empty field
-// (blanks of any kind only) first, then what an input method or a paste
-// brings (the first such character deciding), a comma, two numbers, a
-// blank after a price, a point in a share count.
-const FULL_WIDTH_SPACE_FITS = "a full-width space: use a half-width space or delete it";
-const FULL_WIDTH_SPACE = "a full-width space: delete it";
-const OTHER_SPACE_FITS = "a special space: use a plain space or delete it";
-const OTHER_SPACE = "a special space: delete it";
-const HALF_WIDTH_POINT = 'use the half-width point "."';
-const HALF_WIDTH = "full-width characters: use half-width ones";
-const COMMA = "a comma is not a decimal point";
-const SHARE_POINT = "a share count has no decimal point";
-const GRAMMAR = [
-  ["buy", "7.04", null], ["buy", "-3", null], ["buy", "+7.04", null], ["buy", ".5", null],
-  ["buy", "5.", null], ["buy", "1e30", null], ["buy", "1E3", null], ["buy", "7.04e+0", null],
-  ["buy", "704e-2", null], ["buy", "-.5e1", null], ["buy", "  7.04", null], ["buy", "007.04", null],
-  ["buy", "0", null], ["buy", "1e39", null], ["sell", "7.25", null], ["sell", " 7.25", null],
-  ["buy", "\t7.04", null],         // a tab is one of the C locale's blanks, skipped before a number
-  ["sell", "\n\v\f\r 7.25", null],  // and so are these
-  ["shares", "1000", null], ["shares", "-3", null], ["shares", "0", null], ["shares", "1e3", null],
-  ["shares", "1000  ", null],      // blanks after the share count are left for the next read, which skips them
-  ["shares", "  +1000", null], ["shares", "10000e-1", null], ["shares", "-0", null],
-  ["buy", "", "enter a number"], ["buy", "   ", "enter a number"], ["shares", "", "enter a number"],
-  ["buy", "７.０４", "full-width characters: use half-width ones"],
-  ["shares", "１０００", "full-width characters: use half-width ones"],
-  // What a Chinese input method types in full-width mode, at the start,
-  // inside and at the end of a number: each names its own fix. The
-  // ideographic space: a half-width space where a blank may stand (before
-  // any number, after a share count), else delete it.
-  ["buy", "\u30007.04", FULL_WIDTH_SPACE_FITS], ["buy", "7\u3000.04", FULL_WIDTH_SPACE],
-  ["buy", "7.04\u3000", FULL_WIDTH_SPACE], ["sell", "\u3000 7.25", FULL_WIDTH_SPACE_FITS],
-  ["shares", "\u30001000", FULL_WIDTH_SPACE_FITS], ["shares", "10\u300000", FULL_WIDTH_SPACE],
-  ["shares", "1000\u3000", FULL_WIDTH_SPACE_FITS], ["shares", "1000 \u3000", FULL_WIDTH_SPACE_FITS],
-  ["buy", "\u3000", "enter a number"], ["shares", " \u3000 ", "enter a number"],
-  // The ideographic full stop and the full-width point for the point; in a
-  // share count, which has no point, the share count's own message.
-  ["buy", "7。04", HALF_WIDTH_POINT], ["buy", "。5", HALF_WIDTH_POINT], ["sell", "7。", HALF_WIDTH_POINT],
-  ["buy", "7．04", HALF_WIDTH_POINT], ["sell", "．25", HALF_WIDTH_POINT], ["sell", "7．", HALF_WIDTH_POINT],
-  ["buy", "7\uff6104", HALF_WIDTH_POINT],  // the half-width ideographic full stop
-  ["shares", "1000。5", SHARE_POINT], ["shares", "1000．", SHARE_POINT], ["shares", "。5", SHARE_POINT],
-  // The full-width and the ideographic comma: a comma is no point.
-  ["buy", "7，04", COMMA], ["buy", "，704", COMMA], ["sell", "7.25，", COMMA], ["shares", "1，000", COMMA],
-  ["sell", "7\u300125", COMMA],
-  // Full-width digits, signs and "e".
-  ["buy", "７.04", HALF_WIDTH], ["buy", "7.0４", HALF_WIDTH], ["sell", "＋7.25", HALF_WIDTH],
-  ["sell", "－7.25", HALF_WIDTH], ["buy", "7.04ｅ1", HALF_WIDTH], ["shares", "1000Ｅ1", HALF_WIDTH],
-  // The first such character decides.
-  ["buy", "７。０４", HALF_WIDTH], ["buy", "7。０４", HALF_WIDTH_POINT],
-  ["buy", "\u30007，04", FULL_WIDTH_SPACE_FITS],
-  // Other Unicode spaces, as a paste brings them: no blank to the program.
-  ["buy", "\u00a07.04", OTHER_SPACE_FITS], ["buy", "7.04\u00a0", OTHER_SPACE], ["sell", "7\u2009.25", OTHER_SPACE],
-  ["shares", "1000\u00a0", OTHER_SPACE_FITS], ["shares", "1\u202f000", OTHER_SPACE],
-  ["buy", "\ufeff7.04", OTHER_SPACE_FITS], ["sell", "7.25\u205f", OTHER_SPACE], ["buy", "7.0\u200b4", OTHER_SPACE],
-  ["shares", "\u20031000", OTHER_SPACE_FITS], ["sell", "\u2028", "enter a number"],
-  ["buy", "7,04", "a comma is not a decimal point"], ["sell", "7,25", "a comma is not a decimal point"],
-  ["shares", "1,000", "a comma is not a decimal point"],
-  ["buy", "7.04 7.25", "one number only"], ["shares", "10 00", "one number only"],
-  ["buy", "7.04 ", "no blank after the number"],   // the comma must follow a price directly
-  ["sell", "7.25 ", "no blank after the number"], ["sell", "7.25\t", "no blank after the number"],
-  // Read by the program, refused on purpose: not what a person means by a
-  // number of shares.
-  ["shares", "1000.5", "a share count has no decimal point"],
-  ["shares", "1000.", "a share count has no decimal point"],
-  ["shares", "1.5e3", "a share count has no decimal point"],
-  ["buy", "abc", "not a number the program reads"], ["buy", "7.04x", "not a number the program reads"],
-  ["buy", "1e", "not a number the program reads"],   // "%f" stores nothing for "1e"
-  ["buy", "1e+", "not a number the program reads"], ["buy", "+", "not a number the program reads"],
-  ["buy", "-", "not a number the program reads"], ["buy", ".", "not a number the program reads"],
-  ["buy", "inf", "not a number the program reads"], ["buy", "nan", "not a number the program reads"],
-  ["buy", "0x10", "not a number the program reads"], ["buy", "7..04", "not a number the program reads"],
-  ["buy", "1e5e", "not a number the program reads"], ["sell", "买", "not a number the program reads"],
-  ["sell", "e5", "not a number the program reads"], ["shares", "1e", "not a number the program reads"],
-  ["shares", "1e3.5", "not a number the program reads"], ["shares", "1000x", "not a number the program reads"],
-  ["shares", "abc", "not a number the program reads"],
-];
-
-// The number `text` as a plain decimal (no "+", no exponent, no blanks: the
-// C locale's, the only ones the program skips); null where it is not a
-// decimal number.
-function plainSpelling(text) {
-  const parts = /^[\t\n\v\f\r ]*([+-]?)([0-9]*)(?:\.([0-9]*))?(?:[eE]([+-]?[0-9]+))?[\t\n\v\f\r ]*$/.exec(text);
-  if (!parts || (parts[2] + (parts[3] ?? "")) === "") return null;
-  const digits = parts[2] + (parts[3] ?? "");
-  const point = parts[2].length + Number(parts[4] ?? 0);
-  let plain;
-  if (point <= 0) plain = "0." + "0".repeat(-point) + digits;
-  else if (point >= digits.length) plain = digits + "0".repeat(point - digits.length);
-  else plain = digits.slice(0, point) + "." + digits.slice(point);
-  plain = plain.replace(/^0+(?=[0-9])/, "");
-  return (parts[1] === "-" ? "-" : "") + plain;
-}
-
-// Two passes before the one tried, with different numbers: a field the
-// tried line does not store keeps one of these, and its answers show it.
-const POISONS = [["1", "1.23,4.56,789"], ["2", "9.87,6.54,321"]];
-const SENTINEL = ["1", "7.04,7.25,1000"];
 
 // The native program's answers for the example with `text` in `field`, if
 // it reads `text` whole as that field: a whole pass after either poison,
@@ -253,17 +160,6 @@ const PIECES_WEIGHT = PIECES.reduce((sum, [weight]) => sum + weight, 0);
 // brings: a text holding one gets the message for the first such.
 const BROUGHT =
   /[\u0085\u00a0\u1680\u180e\u2000-\u200d\u2028\u2029\u202f\u205f\u2060\u3000-\u3002\ufeff\uff01-\uff5e\uff61]/;
-
-// A seeded generator of numbers in [0, 1) (mulberry32): a failure repeats.
-function seeded(seed) {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(state ^ (state >>> 15), state | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 function drawText(random) {
   const pick = (characters) => characters[Math.floor(random() * characters.length)];
@@ -380,18 +276,6 @@ const BREAK_EVEN_TRADES = [
   ["1", "7.04", "-3e38", "a negative count near the limit"],
   ["2", "1e-40", "1e30", "a tiny price, a huge count"],
 ];
-
-// Sell prices in cents for the native program's look at "none": every cent
-// to 1.00, every yuan to 1,000, every 100 yuan to the bound, the last yuan
-// below it.
-function noneSample() {
-  const cents = [];
-  for (let c = 1; c <= 100; ++c) cents.push(c);
-  for (let c = 200; c <= 100000; c += 100) cents.push(c);
-  for (let c = 110000; c < HIGHEST_CENTS - 100; c += 10000) cents.push(c);
-  for (let c = HIGHEST_CENTS - 100; c <= HIGHEST_CENTS; ++c) cents.push(c);
-  return cents;
-}
 
 // Whether the native program's profit for the trade at each of `cents` is
 // not negative.

@@ -122,7 +122,9 @@ class Native:
     def passes(self, inputs):
         """What each pass wrote after its banner for `inputs`, a list of
         (market, trade line) typed one after another, as text; None for a
-        run whose output is not one whole pass each."""
+        run whose output is not one whole pass each. The lines go as GBK,
+        as the page sends them; form_rules.test.mjs's nativePasses is this
+        under node --test, where no Python runs."""
         data = b"".join(market.encode() + b"\n" + gbk(line) + b"\n" for market, line in inputs)
         output, _ = output_at_end(self.program, data)
         parts = output.split(self.prompt)

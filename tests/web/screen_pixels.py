@@ -1,16 +1,17 @@
 """What a part of the page looks like, pixel by pixel: a screenshot (PNG)
 decoded here, and the contrast between two colours as WCAG measures it.
 
-Chromium's screenshots are 8-bit RGB or RGBA PNGs, not interlaced; that is
-all the decoder reads.
+Chromium's screenshots and the site's icons are 8-bit RGB or RGBA PNGs, not
+interlaced; that is all the decoder reads.
 """
 
 import struct
 import zlib
 
 
-def decode_png(data):
-    """The rows of (r, g, b) of a PNG of 8-bit RGB or RGBA."""
+def decode_png(data, alpha=False):
+    """The rows of (r, g, b) of a PNG of 8-bit RGB or RGBA; of (r, g, b, a)
+    with `alpha` (255 where the PNG has no alpha)."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("not a PNG")
     at, compressed = 8, b""
@@ -47,7 +48,10 @@ def decode_png(data):
                 guess = a + b - c
                 near = min((abs(guess - a), 0, a), (abs(guess - b), 1, b), (abs(guess - c), 2, c))[2]
                 line[i] = (line[i] + near) & 255
-        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, channels)])
+        if alpha and channels == 3:
+            rows.append([tuple(line[x:x + 3]) + (255,) for x in range(0, stride, channels)])
+        else:
+            rows.append([tuple(line[x:x + (4 if alpha else 3)]) for x in range(0, stride, channels)])
         above = line
     return rows
 

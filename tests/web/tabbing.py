@@ -2,7 +2,8 @@
 use, in reading order and back, each in view and uncovered with the
 focus, and the page unchanged by the focus moving."""
 
-from browsers import SHIFT_TAB, TAB, probe
+from keys import SHIFT_TAB, TAB
+from probes import probe
 
 
 def tab_round(browser, key, start, controls, hidden):

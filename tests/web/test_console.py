@@ -11,8 +11,11 @@ action are pressed wherever the focus is, never by aiming at the field.
 import pytest
 
 import generate_trades
-from browsers import BACKSPACE, CTRL_D, CTRL_Z, ENTER, HOME, LEFT, RETURN, SELECT_LEFT, probe
 from facts import MARKUP_LINES, PASTED_MARKUP, SEED, TITLE, WORKED_EXAMPLE, WORKED_FIGURES
+from keys import BACKSPACE, CTRL_D, CTRL_Z, ENTER, HOME, LEFT, RETURN, SELECT_LEFT
+from probes import probe
+
+pytestmark = pytest.mark.part("console")
 
 
 def typed(browser, keys, expect_focus, problems, action):
@@ -106,7 +109,7 @@ def test_typed(browser, page_url, native_program, lines, ending):
     if ending is not None:
         problems += ended_problems(browser, status, "")
         # Start again by Enter where the driver's Enter clicks a button
-        # (not Firefox's: see browsers.py).
+        # (not Firefox's: see firefox_bridge.py).
         if ending[1] == CTRL_D and browser.keys_activate_buttons:
             browser.keys(ENTER)
         else:

@@ -8,17 +8,20 @@ DevTools protocol gives a test: touch, emulation, screenshots of a box,
 the accessibility tree.
 """
 
-import time
 
 import pytest
 
+import ax_tree
 import browsers
 import drawn
-from browsers import CTRL_D, ENTER, SHIFT_TAB, TAB, ax_property, probe
+import keys
+from ax_tree import ax_property
 from facts import CANNOT_RUN, FORM_EXAMPLE, LARGE_TEXT, TARGET_PX, WORKED_EXAMPLE
+from keys import CTRL_D, ENTER, SHIFT_TAB, TAB
+from probes import probe
 from tabbing import keyboard_problems
 
-pytestmark = pytest.mark.devtools("touch, emulation, screenshots of a box, the accessibility tree")
+pytestmark = pytest.mark.part("console")
 
 
 def line_problems(chromium):
@@ -35,7 +38,7 @@ def line_problems(chromium):
     text = "7.04,7.25,1000"
     chromium.keys(text)
     typed, _ = chromium.shot(box, 0)
-    chromium.keys(browsers.BACKSPACE * len(text))
+    chromium.keys(keys.BACKSPACE * len(text))
     chromium.script("document.getElementById('line').style.caretColor = ''")
     inked = len(drawn.columns_changed(typed, without, 4.5))
     # A digit's strokes stand in a third of its width at least, and a
@@ -45,6 +48,7 @@ def line_problems(chromium):
     return problems + drawn.caret_problems(chromium, without, box, font_size, scale, "")
 
 
+@pytest.mark.devtools("media emulation, screenshots of a box")
 @pytest.mark.wcag("1.4.1", "1.4.11", "2.1.1", "2.4.3", "2.4.7", view="console")
 @pytest.mark.parametrize("scheme", ["light", "dark"])
 def test_focus_follows_every_action(chromium, page_url, native_program, scheme):
@@ -109,6 +113,7 @@ def test_focus_follows_every_action(chromium, page_url, native_program, scheme):
     assert not problems, "\n".join(problems)
 
 
+@pytest.mark.devtools("screenshots of a box")
 @pytest.mark.parametrize("step", ["compile", "instantiate"])
 def test_failure_at_start(chromium, page_url, native_program, step):
     """The module failing to compile, or its first run to start: the failure
@@ -120,7 +125,8 @@ def test_failure_at_start(chromium, page_url, native_program, step):
         chromium.wait_for_failure()
     finally:
         chromium.unpreload(once)
-    time.sleep(0.2)  # anything the page does after saying so
+    chromium.wait("return document.activeElement.id === 'restart'", "the focus did not go to start again")
+    chromium.after_frames()
     problems = drawn.ring_problems(chromium, "restart", "after the failure")[0]
     if not problems:
         chromium.keys(ENTER)
@@ -164,6 +170,7 @@ def highlight_problems(chromium):
     return []
 
 
+@pytest.mark.devtools("device emulation, screenshots of a box, the clipboard read back, touch")
 @pytest.mark.wcag("3.3.7", view="console")
 def test_selecting_and_copying(chromium, page_url, native_program):
     """The dialogue stays on the page as text, to select and copy: a drag
@@ -203,11 +210,12 @@ def test_selecting_and_copying(chromium, page_url, native_program):
         for x in range(round(box["left"]) + 10, round(box["right"]), 10):
             chromium.touch("touchMove", x, box["middle"])
         chromium.touch("touchEnd")
-        time.sleep(0.2)
+        chromium.after_frames()
         problems += selection_problems(chromium, "a selection by touch", "143.695039")
     assert not problems, "\n".join(problems)
 
 
+@pytest.mark.devtools("a phone keyboard's Enter, an input method's commit, device emulation, touch")
 def test_phone(chromium, page_url, native_program):
     """On a 360 px phone: a tap on the screen brings the keyboard up at the
     prompt; the phone keyboard's text and Enter (no physical key, so no
@@ -240,10 +248,11 @@ def test_phone(chromium, page_url, native_program):
 
 def layout_problems(chromium, expected, when):
     """The screen against `expected`, and nothing off the screen or cut off."""
-    problems = chromium.screen_problems(expected) + chromium.script(probe("clips_around", "off_screen"))
+    problems = chromium.screen_problems(expected) + chromium.script(probe("off_screen"))
     return ["%s: %s" % (when, problem) for problem in problems]
 
 
+@pytest.mark.devtools("a profile's text size, device emulation")
 @pytest.mark.wcag("1.3.4", "1.4.4", "1.4.10", view="console")
 @pytest.mark.parametrize("large", [False, True], ids=["text as set", "text at 200 %"])
 def test_narrow_and_large(chromium, page_url, native_program, work_dir, large):
@@ -285,12 +294,13 @@ def status_problems(chromium, when, said, status_node):
         problems.append("%s the status is live %r, busy %r: not announced" % (when, live, ax_property(status, "busy")))
     if said not in heard:
         problems.append("%s the status reads %r, not %r" % (when, heard, said))
-    if browsers.description(line) != heard:
-        problems.append("%s the line is described as %r, the status reads %r" % (when, browsers.description(line),
+    if ax_tree.description(line) != heard:
+        problems.append("%s the line is described as %r, the status reads %r" % (when, ax_tree.description(line),
                                                                                 heard))
     return problems + ["%s: %s" % (when, problem) for problem in chromium.script(probe("language_problems"))]
 
 
+@pytest.mark.devtools("the accessibility tree")
 @pytest.mark.wcag("1.3.1", "3.1.1", "3.1.2", "3.3.1", "4.1.3", view="console")
 def test_screen_reader(chromium, page_url, native_program):
     """What a screen reader hears: every text in the language it is marked
@@ -326,6 +336,7 @@ def boundary_problems(chromium, when):
     return problems
 
 
+@pytest.mark.devtools("media emulation, screenshots of a box")
 @pytest.mark.wcag("1.4.1", "1.4.11", "2.4.7", view="console")
 @pytest.mark.parametrize("scheme", ["light", "dark"])
 def test_edges_show(chromium, page_url, scheme):
@@ -336,6 +347,7 @@ def test_edges_show(chromium, page_url, scheme):
     assert not problems, "\n".join(problems)
 
 
+@pytest.mark.devtools("media emulation, screenshots of a box")
 @pytest.mark.wcag("1.4.1", "1.4.11", "2.4.7", view="console")
 @pytest.mark.parametrize("scheme", ["light", "dark"])
 def test_forced_colours(chromium, page_url, scheme):
@@ -390,6 +402,7 @@ def scroll_problems(chromium):
     return problems
 
 
+@pytest.mark.devtools("an input method's commit, device emulation, media emulation")
 @pytest.mark.wcag("2.2.2", "2.3.1", view="console")
 @pytest.mark.parametrize("reduced", [False, True], ids=["motion as set", "reduced motion"])
 def test_motion(chromium, page_url, reduced):
@@ -406,12 +419,12 @@ def test_motion(chromium, page_url, reduced):
         chromium.settle()
         chromium.type_lines(WORKED_EXAMPLE)
         chromium.keys(TAB)
-        time.sleep(0.3)
+        chromium.after_frames()
         chromium.type(SHIFT_TAB)
         problems = scroll_problems(chromium) if reduced else []
         chromium.settle()
         chromium.type(CTRL_D)
-        time.sleep(0.3)
+        chromium.after_frames()
         problems += animation_problems(chromium, reduced)
     assert not problems, "\n".join(problems)
 
@@ -429,10 +442,11 @@ def scroll_to_echo(chromium, text):
         if box is None or height / 3 <= box["middle"] <= 2 * height / 3:
             return box
         chromium.wheel(box["middle"] - height / 2)
-        time.sleep(0.05)
+        chromium.after_frames()
     return chromium.script(probe("echo_box"), text)
 
 
+@pytest.mark.devtools("an input method's commit, raw key events, the clipboard read back")
 @pytest.mark.wcag("1.3.4", "1.4.10", "2.4.11", "3.3.7", view="console")
 def test_long_session(chromium, page_url, native_program):
     """200 passes typed at 360 × 640, each trade's share count its own, each
@@ -452,7 +466,7 @@ def test_long_session(chromium, page_url, native_program):
                 chromium.insert_text(text)
             chromium.enter_down_and_up()
             missed += ["after line %d (%r): %s" % (number + 1, text, problem)
-                       for problem in chromium.script(probe("visible", "answer_in_view"))]
+                       for problem in chromium.script(probe("answer_in_view"))]
         if missed:
             problems += missed[:4] + ["(%d such in all)" % len(missed)]
         problems += chromium.screen_problems(native_program.screen(lines)[0])
@@ -472,30 +486,34 @@ def test_long_session(chromium, page_url, native_program):
     assert not problems, "\n".join(problems)
 
 
+@pytest.mark.not_in("webkit", "WebKitGTK's MiniBrowser keeps its window 447 px wide at least: no 360 px")
+@pytest.mark.not_in("firefox", "Tab over BiDi: from the line it reaches 结束输入 twice, from start again it stays; "
+                                  "not yet told apart from a fault of the page in Gecko")
 @pytest.mark.wcag("1.3.2", "2.1.1", "2.1.2", "2.4.3", "3.2.1", view="console")
-def test_keyboard_alone(chromium, page_url, native_program):
+def test_keyboard_alone(browser, page_url, native_program):
     """At 360 × 640, Tab and Shift-Tab round every control at the start,
     with the screen full of dialogue, after the end of input and after start
     again (each reached by keys only): in reading order, back where they
     began, each control in view and uncovered when it has the focus, the
     page unchanged by the focus moving."""
-    with chromium.viewport(360, 640, False):
-        chromium.open(page_url)
-        problems = keyboard_problems(chromium, "at the start")
+    with browser.viewport(360, 640, False):
+        browser.open(page_url)
+        problems = keyboard_problems(browser, "at the start")
         # A screen full of dialogue: the controls below the view's edge.
-        chromium.paste("1\n7.04,7.25,1000\n" * 4)
-        chromium.settle()
-        problems += keyboard_problems(chromium, "with the screen full")
-        chromium.type("1" + ENTER + "7.04" + CTRL_D)
-        problems += keyboard_problems(chromium, "after the end of input")
-        chromium.type(ENTER)
-        problems += keyboard_problems(chromium, "after start again")
-        chromium.type("1" + ENTER + "7.04,7.25,1000" + ENTER)
+        browser.paste("1\n7.04,7.25,1000\n" * 4)
+        browser.settle()
+        problems += keyboard_problems(browser, "with the screen full")
+        browser.type("1" + ENTER + "7.04" + CTRL_D)
+        problems += keyboard_problems(browser, "after the end of input")
+        browser.type(ENTER)
+        problems += keyboard_problems(browser, "after start again")
+        browser.type("1" + ENTER + "7.04,7.25,1000" + ENTER)
         problems += ["after start again, then keys: " + problem
-                     for problem in chromium.screen_problems(native_program.screen(WORKED_EXAMPLE)[0])]
+                     for problem in browser.screen_problems(native_program.screen(WORKED_EXAMPLE)[0])]
     assert not problems, "\n".join(problems)
 
 
+@pytest.mark.devtools("device emulation")
 @pytest.mark.wcag("1.4.12", view="console")
 def test_text_spacing(chromium, page_url, native_program):
     """The worked example at 360 px with WCAG's text spacing: the screen as
@@ -508,47 +526,50 @@ def test_text_spacing(chromium, page_url, native_program):
     assert not problems, "\n".join(problems)
 
 
-def slide_off(chromium, start, end):
+def slide_off(browser, start, end):
     """A press at `start` (x, y) slid to `end` before its release."""
-    chromium.drag(start, end)
-    time.sleep(0.2)
+    browser.drag(start, end)
+    browser.after_frames()
 
 
+@pytest.mark.needs("pointer", "a press slid off before its release")
 @pytest.mark.wcag("2.5.2", view="*")
-def test_pointer_cancellation(chromium, page_url):
+def test_pointer_cancellation(browser, page_url):
     """A press on 结束输入 that slides off before release leaves the dialogue
     going; a press and release on it ends the input. In the form, a press
     slid off the switch's console link or off Shenzhen changes nothing."""
-    chromium.open(page_url)
-    chromium.type("1" + ENTER)
-    button, away = chromium.box("end"), chromium.box("status")
+    browser.open(page_url)
+    browser.type("1" + ENTER)
+    button, away = browser.box("end"), browser.box("status")
     middle = (button["x"] + button["width"] / 2, button["y"] + button["height"] / 2)
-    slide_off(chromium, middle, (away["x"] + 5, away["y"] - 20))
-    chromium.settle()
+    slide_off(browser, middle, (away["x"] + 5, away["y"] - 20))
+    browser.settle()
     problems = []
-    if chromium.status() or not chromium.line_open():
-        problems.append("a press slid off 结束输入 ended the input: the status says %r" % chromium.status())
-    chromium.click_at(*middle)
-    chromium.settle()
-    if not chromium.status():
+    if browser.status() or not browser.line_open():
+        problems.append("a press slid off 结束输入 ended the input: the status says %r" % browser.status())
+    browser.click_at(*middle)
+    browser.settle()
+    if not browser.status():
         problems.append("a click on 结束输入 did not end the input")
 
     # The switch and the market: a press slid off changes neither the view
     # nor the choice.
-    chromium.open_form(page_url)
+    browser.open_form(page_url)
     for element_id, label, what_said, what, expected in (
             ("show-console", "控制台", "the address ends", "return location.hash", "#form"),
             ("market-2", "深圳", "the market chosen is",
              "return document.querySelector('input[name=market]:checked').value", FORM_EXAMPLE[0])):
         # Released on the heading's far end, where nothing takes a click.
-        heading = chromium.script("return document.querySelector('h1').getBoundingClientRect()")
-        slide_off(chromium, chromium.center(element_id), (heading["right"] - 5, heading["y"] + 5))
-        found = chromium.script(what)
+        heading = browser.script("const box = document.querySelector('h1').getBoundingClientRect();"
+                                 "return {right: box.right, y: box.y}")
+        slide_off(browser, browser.center(element_id), (heading["right"] - 5, heading["y"] + 5))
+        found = browser.script(what)
         if found != expected:
             problems.append("a press slid off %s: %s %r" % (label, what_said, found))
     assert not problems, "\n".join(problems)
 
 
+@pytest.mark.devtools("device emulation, touch")
 @pytest.mark.wcag("2.5.8", view="console")
 def test_target_size(chromium, page_url):
     """On a 360 px phone, at the start and after the end of input: each

@@ -9,20 +9,25 @@ import json
 import random
 import re
 import time
-from decimal import Decimal, InvalidOperation
 
 import pytest
 
+import ax_tree
 import generate_trades
-import browsers
-from browsers import BACKSPACE, CONTROL, END, ENTER, LEFT, RIGHT, SHIFT_TAB, TAB, ax_property, probe
+import waiting
+from announcements import said_once_settled
+from ax_tree import ax_property
 from drawn import MESSAGE_DRAWN_PX2, standing_out
 from facts import FIELDS, FORM_EXAMPLE, MARKET_CHOICES, MARKET_GROUP, SEED
-from form_rules import ANNOUNCE_PAUSE_MS
-# The page's bound on the break-even price in cents, the share counts the form
-# takes, and how it writes a price and reads a profit: the page's own, from
-# its module.
-from form_rules import HIGHEST_CENTS, SHARE_COUNT, cents_text, cents_texts, profits_not_negative
+# The page's pause before it speaks, its share counts and how it writes a
+# price and reads a profit: the page's own, from its module; the grammar's
+# table, the one the Node tests read.
+from form_rules import (ANNOUNCE_PAUSE_MS, GRAMMAR, NONE_SAMPLE, POISONS, SENTINEL, SHARE_COUNT, cents_text,
+                        cents_texts, plain_spelling, profits_not_negative)
+from keys import BACKSPACE, END, ENTER, SHIFT_TAB, TAB
+from probes import probe
+
+pytestmark = pytest.mark.part("form")
 
 
 
@@ -49,47 +54,6 @@ def stale_problems(native_program, shown):
 
 # ---- What counts as one number -----------------------------------------------------
 
-# (field, text): what a person might type; the table holds numbers the
-# program reads whole and texts it does not.
-GRAMMAR_CASES = [
-    ("buy", "7.04"), ("buy", "-3"), ("buy", "+7.04"), ("buy", ".5"), ("buy", "5."), ("buy", "1e30"),
-    ("buy", "1E3"), ("buy", "7.04e+0"), ("buy", "704e-2"), ("buy", "-.5e1"), ("buy", "  7.04"),
-    ("buy", "007.04"), ("buy", "0"), ("buy", "1e39"), ("sell", "7.25"), ("sell", " 7.25"),
-    ("shares", "1000"), ("shares", "-3"), ("shares", "0"), ("shares", "1e3"), ("shares", "1000  "),
-    ("shares", "  +1000"), ("shares", "10000e-1"),
-    # What the program does not take whole as the field.
-    ("buy", ""), ("buy", "   "), ("buy", "7,04"), ("buy", "7.04 7.25"), ("buy", "abc"), ("buy", "7.04x"),
-    ("buy", "７.０４"), ("buy", "7。04"), ("buy", "1e"), ("buy", "1e+"), ("buy", "+"), ("buy", "-"),
-    ("buy", "."), ("buy", "7.04 "), ("buy", "inf"), ("buy", "nan"), ("buy", "0x10"), ("buy", "7..04"),
-    ("buy", "1e5e"), ("sell", "7,25"), ("sell", "7.25 "), ("sell", "买"), ("sell", "e5"),
-    ("shares", ""), ("shares", "1000.5"), ("shares", "1000."), ("shares", "1,000"), ("shares", "10 00"),
-    ("shares", "１０００"), ("shares", "1e"), ("shares", "1e3.5"), ("shares", "1000x"), ("shares", "abc"),
-    # What a Chinese input method types in full-width mode, and the Unicode
-    # spaces a paste brings: none is a blank or a point to the program.
-    ("buy", "\u30007.04"), ("sell", "7.25\u3000"), ("shares", "1000\u3000"), ("shares", "\u30001000"),
-    ("buy", "7．04"), ("sell", "7，25"), ("shares", "1000。"), ("buy", "＋7.04"), ("sell", "7.2５"),
-    ("buy", "\u00a07.04"), ("sell", "7.25\u202f"), ("shares", "\ufeff1000"), ("shares", "1000\u2009"),
-    ("buy", "7\u200b.04"), ("buy", "\u3000"),
-]
-
-# Two passes before the one tried, with different numbers: a field the
-# tried line does not store keeps one of these, and its answers show it.
-POISONS = (("1", "1.23", "4.56", "789"), ("2", "9.87", "6.54", "321"))
-SENTINEL = ("1", "7.04,7.25,1000")
-
-
-def plain_spelling(text):
-    """The number `text` as a plain decimal, without sign "+", exponent or
-    blanks; None where it is not a number at all."""
-    try:
-        value = Decimal(text.strip(" "))
-    except InvalidOperation:
-        return None
-    if not value.is_finite():
-        return None
-    return format(value, "f")
-
-
 def whole_answers(native_program, market, field, text):
     """The native program's lines for the trade with `text` in `field` and
     the example's numbers in the others, if it takes `text` whole as that
@@ -100,11 +64,16 @@ def whole_answers(native_program, market, field, text):
     line = ",".join(values[name] for name in FIELDS)
     found = []
     for poison in POISONS:
-        passes = native_program.passes([(poison[0], ",".join(poison[1:])), (market, line), SENTINEL])
+        passes = native_program.passes([poison, (market, line), SENTINEL])
         if passes is None:
             return None
         found.append(passes[1])
     return found[0] if found[0] == found[1] else None
+
+
+# The table's rows a person can type into a one-line field: none with a
+# control character (Tab and Enter move on; a field drops line ends).
+TYPED_GRAMMAR = [row for row in GRAMMAR if not re.search(r"[\x00-\x1f]", row[1])]
 
 
 @pytest.fixture(scope="module")
@@ -113,10 +82,10 @@ def grammar_form(browser, page_url):
     browser.open_form(page_url)
 
 
-@pytest.mark.devtools("an input method's commit, the accessibility tree")
+@pytest.mark.devtools("the accessibility tree")
 @pytest.mark.wcag("1.3.1", "2.1.4", "3.1.2", "3.3.1", "4.1.2", view="form")
-@pytest.mark.parametrize("field, text", GRAMMAR_CASES, ids=["%s %r" % case for case in GRAMMAR_CASES])
-def test_grammar(grammar_form, chromium, native_program, field, text):
+@pytest.mark.parametrize("field, text, message", TYPED_GRAMMAR, ids=["%s %r" % row[:2] for row in TYPED_GRAMMAR])
+def test_grammar(grammar_form, chromium, native_program, field, text, message):
     """A text the page takes must make the native program print, for the
     same trade line, the lines it prints for the plain spelling of that
     number; a text the page refuses must be one the native program does not
@@ -134,6 +103,8 @@ def test_grammar(grammar_form, chromium, native_program, field, text):
     if state["fields"][index] != text:
         problems.append("the field holds %r after typing" % state["fields"][index])
     whole = whole_answers(native_program, "1", field, text)
+    if state["invalid"][index] != (message is not None):
+        problems.append("the table says %s" % ("refused: %s" % message if message else "taken"))
     if not state["invalid"][index]:
         plain = plain_spelling(text)
         expected = whole_answers(native_program, "1", field, plain) if plain is not None else None
@@ -164,6 +135,8 @@ def test_grammar(grammar_form, chromium, native_program, field, text):
             ".map((e) => e.textContent).join('')", field + "-note")
         if not english or english not in note:
             problems.append("the message's English is not marked English")
+        elif english.strip("() ") != message:
+            problems.append("the message says %r, the table %r" % (english, message))
         # The screen reader's view of a refused field.
         node = chromium.accessibility_tree().of_element(field)
         said = (node or {}).get("description", {}).get("value", "")
@@ -214,17 +187,12 @@ def generated_trades(count, seed):
 def break_even_problems(native_program, trade, shown):
     """How the break-even price shown for `trade` disagrees with the native
     program's profits: at it not a loss, every cent down to a yuan below it a
-    loss; for "none", a loss from 0.01 to 1.00, at every yuan up to 1,000,
-    every 100 yuan up to the bound and over the last yuan below it."""
+    loss; for "none", a loss at every cent of NONE_SAMPLE."""
     market, buy, _, shares = trade
     if isinstance(shown, str):
         return ["break-even shown as %r" % shown]
     if shown is None:
-        cents = list(range(1, 101)) + list(range(100, HIGHEST_CENTS + 1, 100)) + \
-            list(range(HIGHEST_CENTS - 99, HIGHEST_CENTS + 1))
-        # Too many passes for one look at each here: every yuan over the
-        # first 1,000, then every 100 yuan.
-        cents = sorted(set(c for c in cents if c <= 100000 or c % 10000 == 0 or c > HIGHEST_CENTS - 100))
+        cents = NONE_SAMPLE
         profits = native_program.answers([(market, buy, text, shares) for text in cents_texts(cents)])
         good = [c for c, ok in zip(cents, profits_not_negative(profits)) if ok]
         return ["none shown, but the program's profit at %s is not negative" % cents_text(good[0])] if good else []
@@ -258,8 +226,9 @@ def trades_and_answers(native_program):
 
 @pytest.mark.devtools("device emulation, the colour scheme, touch, an input method's commit")
 @pytest.mark.wcag("1.3.4", view="form")
-@pytest.mark.parametrize("look", range(len(TRADE_LOOKS)),
-                         ids=["%d px, %s" % (look[0], look[3]) for look in TRADE_LOOKS])
+@pytest.mark.parametrize("look", [pytest.param(index, id="%d px, %s" % (look[0], look[3]),
+                                              marks=pytest.mark.part("trades_phone" if look[2] else "trades_wide"))
+                                 for index, look in enumerate(TRADE_LOOKS)])
 def test_generated_trades(chromium, page_url, native_program, trades_and_answers, report, look):
     """Generated trades (both markets; realistic, tiny and huge numbers,
     exponents, signs) typed field by field, the first of them key by key:
@@ -304,27 +273,6 @@ FORM_REFUSED = [("buy", "7,04"), ("sell", "abc"), ("shares", ""), ("buy", "7.04 
 ENGINE_TRADES = 30
 # Sell prices, in cents, where "none" shown must be a loss: the search's
 # first questions (its bound's ends) and a few between.
-NONE_PROBES = (1, 100, 10000, 1000000, HIGHEST_CENTS)
-
-
-def type_form(browser, market, texts, by_arrow):
-    """As a person at a keyboard, in any engine: the market clicked, or
-    (`by_arrow`) its choice clicked and moved by an arrow key; then the buy
-    price clicked and each field's text selected (Ctrl-A), deleted and typed
-    over, Tab to the next. The form as it then stands, once its answers are in."""
-    checked = browser.script("return document.querySelector('input[name=market]:checked').id")
-    if checked != "market-" + market:
-        if by_arrow:
-            browser.click("#" + checked)
-            browser.keys(RIGHT if market == "2" else LEFT)
-        else:
-            browser.click("#market-" + market)
-    browser.click("#buy")
-    keys = ""
-    for index, text in enumerate(texts):
-        keys += (TAB if index else "") + CONTROL + "a" + CONTROL + BACKSPACE + text
-    browser.keys(keys)
-    return browser.form_settle()
 
 
 def test_form_answers_in_every_engine(browser, page_url, native_program, example_answers):
@@ -355,7 +303,7 @@ def test_form_answers_in_every_engine(browser, page_url, native_program, example
         if index % 6 == 3 and refusals:
             field, text = refusals.popleft()
             texts = tuple(text if name == field else value for name, value in zip(FIELDS, example))
-            state = type_form(browser, trade[0], texts, index % 2)
+            state = browser.type_trade(trade[0], *texts, by_arrow=index % 2 == 1)
             refused = [name == field for name in FIELDS]
             if state["fields"] != list(texts):
                 problems.append("typed %r: the form holds %r" % (texts, state["fields"]))
@@ -365,7 +313,7 @@ def test_form_answers_in_every_engine(browser, page_url, native_program, example
             if state["result"] or state["breakEven"]:
                 problems.append("%s %r: an answer beside it: %r %r" % (field, text, state["result"],
                                                                         state["breakEven"]))
-        state = type_form(browser, trade[0], trade[1:], index % 2)
+        state = browser.type_trade(*trade, by_arrow=index % 2 == 1)
         if state["market"] != trade[0] or state["fields"] != list(trade[1:]):
             problems.append("trade %r typed: the form holds %s %r" % (trade, state["market"], state["fields"]))
         elif any(state["invalid"]) or state["result"] != expected[index]:
@@ -381,7 +329,7 @@ def test_form_answers_in_every_engine(browser, page_url, native_program, example
         if isinstance(shown, str):
             problems.append("trade %r: break-even shown as %r" % (trade, shown))
             continue
-        for cents in NONE_PROBES if shown is None else (shown, shown - 1) if shown > 1 else (shown,):
+        for cents in NONE_SAMPLE if shown is None else (shown, shown - 1) if shown > 1 else (shown,):
             asked.append((trade, shown, cents))
     texts = cents_texts([cents for _, _, cents in asked])
     profits = native_program.answers([(t[0], t[1], text, t[3]) for (t, _, _), text in zip(asked, texts)])
@@ -426,22 +374,22 @@ def test_market_group_in_the_tree(chromium, page_url):
     def group_of(node):
         """The nearest group above `node` in the tree, or None."""
         at = parents.get(node["nodeId"]) if node else None
-        while at is not None and browsers.role(tree.by_id.get(at)) != "group":
+        while at is not None and ax_tree.role(tree.by_id.get(at)) != "group":
             at = parents.get(at)
         return tree.by_id.get(at) if at is not None else None
 
     problems, groups = [], []
     for choice, label in MARKET_CHOICES.items():
         node = tree.of_element(choice)
-        if browsers.role(node) != "radio" or " ".join(browsers.name(node).split()) != label:
+        if ax_tree.role(node) != "radio" or " ".join(ax_tree.name(node).split()) != label:
             problems.append("%s is %s named %r, not a radio button named %r"
-                            % (choice, browsers.role(node), browsers.name(node), label))
+                            % (choice, ax_tree.role(node), ax_tree.name(node), label))
         group = group_of(node)
         groups.append(group["nodeId"] if group else None)
         if group is None:
             problems.append("%s is in no group" % choice)
-        elif " ".join(browsers.name(group).split()) != MARKET_GROUP:
-            problems.append("%s is in a group named %r, not %r" % (choice, browsers.name(group), MARKET_GROUP))
+        elif " ".join(ax_tree.name(group).split()) != MARKET_GROUP:
+            problems.append("%s is in a group named %r, not %r" % (choice, ax_tree.name(group), MARKET_GROUP))
     if len(set(groups)) != 1:
         problems.append("the two choices are not in one group")
     assert not problems, "\n".join(problems)
@@ -467,20 +415,20 @@ def test_late_answers_said(browser, page_url):
     they are in by the end of the pause, one that says them twice, and one
     that says a run's answers that no longer belong to the form."""
     pause = ANNOUNCE_PAUSE_MS / 1000
+    # Opened, the form says nothing (its first answers come untyped).
     browser.open_form(page_url)
-    time.sleep(pause + 0.3)
     browser.script("const sell = document.getElementById('sell'); sell.focus(); sell.select();")
     browser.script(probe("watch_announcer"))
     browser.script(probe("hold_runs"))
     browser.keys("7.31")
-    time.sleep(2 * pause)
+    waiting.quiet_for(2 * pause)  # the pause gone by twice, the runs still held
     problems = []
     early = browser.script("return JSON.stringify(window.announced)")
     if json.loads(early):
         problems.append("said before the answers came: %s" % early)
     released = browser.script("window.releaseRuns(); return performance.now()")
     state = browser.form_settle()
-    time.sleep(pause + 0.3)
+    said_once_settled(browser)
     problems += said_problems(json.loads(browser.script("return JSON.stringify(window.announced)")),
                               state["result"] + state["breakEven"], released, "answers that came after the pause")
     if not state["result"] or "保本卖出价" not in state["breakEven"]:
@@ -491,10 +439,10 @@ def test_late_answers_said(browser, page_url):
     browser.script(probe("hold_runs"))
     typed_at = browser.script("return performance.now()")
     browser.keys("1,")
-    time.sleep(pause + 0.5)
+    browser.wait("return window.announced.length > 0", "the comma's message was not said")
     browser.script("window.releaseRuns()")
     state = browser.form_settle()
-    time.sleep(pause + 0.3)
+    waiting.quiet_for(pause)  # when the overtaken run's answers would be said
     said = json.loads(browser.script("return JSON.stringify(window.announced)"))
     note = state["notes"][1]
     if not note or len(said) != 1 or said[0][0] < typed_at or "".join(note.split()) not in "".join(said[0][1].split()):
@@ -522,7 +470,7 @@ def test_short_wide_form(browser, page_url):
             browser.script("document.getElementById(arguments[0]).focus()", field)
             browser.keys(END + key)
             problems += ["after a key in the %s field: %s" % (field, problem)
-                         for problem in browser.script(probe("visible", "answers_in_view"))]
+                         for problem in browser.script(probe("answers_in_view"))]
             browser.keys(BACKSPACE)
             browser.form_settle()
     finally:
@@ -535,12 +483,8 @@ def test_short_wide_form(browser, page_url):
 def view_problems(browser, shown, when):
     """How the page fails to show the view `shown` within a second (the
     address changes at once, the page hears of it in a task after)."""
-    deadline = time.monotonic() + 1
-    while True:
-        state = browser.script(probe("view"))
-        if state["form"] == (shown == "form") or time.monotonic() > deadline:
-            break
-        time.sleep(0.01)
+    state = waiting.until(lambda: browser.script(probe("view")), lambda state: state["form"] == (shown == "form"),
+                          "the view", or_last=True)
     problems = []
     visible = "form" if state["form"] and state["formShown"] else "console" if state["lineShown"] else "none"
     if visible != shown or state["console"] == state["form"]:
@@ -552,30 +496,29 @@ def view_problems(browser, shown, when):
     return problems, state
 
 
-@pytest.mark.devtools("keys pressed where the focus is, through Chromium's driver")
 @pytest.mark.wcag("2.1.1", "2.4.4", view="*")
-def test_switch_by_keyboard(chromium, page_url):
+def test_switch_by_keyboard(browser, page_url):
     """The page opens on the console, the focus on its line; from there
     back to the switch and on it by keys alone (Shift-Tab, Enter), and back;
     Space does not follow a link."""
-    chromium.open(page_url)
-    problems, state = view_problems(chromium, "console", "opened")
+    browser.open(page_url)
+    problems, state = view_problems(browser, "console", "opened")
     if state["focus"] != "line":
         problems.append("opened: the focus is on %r, not the console's line" % state["focus"])
-    chromium.keys(SHIFT_TAB)
-    chromium.keys(ENTER)
-    found, state = view_problems(chromium, "form", "Shift+Tab, Enter")
+    browser.keys(SHIFT_TAB)
+    browser.keys(ENTER)
+    found, state = view_problems(browser, "form", "Shift+Tab, Enter")
     problems += found
     if state["focus"] != "show-form":
         problems.append("after Enter on the switch the focus is on %r" % state["focus"])
-    chromium.keys(SHIFT_TAB + ENTER)
-    problems += view_problems(chromium, "console", "Shift+Tab, Enter again")[0]
-    chromium.keys(TAB + " ")
-    problems += view_problems(chromium, "console", "Tab, Space (a link does not follow Space)")[0]
+    browser.keys(SHIFT_TAB + ENTER)
+    problems += view_problems(browser, "console", "Shift+Tab, Enter again")[0]
+    browser.keys(TAB + " ")
+    problems += view_problems(browser, "console", "Tab, Space (a link does not follow Space)")[0]
     assert not problems, "\n".join(problems)
 
 
-@pytest.mark.devtools("touch")
+@pytest.mark.devtools("device emulation, touch")
 @pytest.mark.wcag("2.4.4", view="*")
 def test_switch_by_click_tap_and_back(chromium, page_url):
     """The switch by click, and Back; by tap on a phone, the page opened
@@ -588,10 +531,8 @@ def test_switch_by_click_tap_and_back(chromium, page_url):
     with chromium.viewport(360, 740, True):
         chromium.open(page_url)
         chromium.press("show-form", phone=True)
-        time.sleep(0.2)
         problems += view_problems(chromium, "form", "tapped")[0]
         chromium.press("show-console", phone=True)
-        time.sleep(0.2)
         problems += view_problems(chromium, "console", "tapped again")[0]
     assert not problems, "\n".join(problems)
 
@@ -610,25 +551,18 @@ def test_form_opens_from_its_address(browser, page_url, example_answers):
 
 # ---- Messages -------------------------------------------------------------------
 
-# (field, text, what its message must say, in Chinese and in English): each
-# kind of text a person types that the program would not read as meant,
-# with the message pinned to name the fix.
+# (field, text, the Chinese words its message must hold): each kind of
+# text a person types that the program would not read as meant, with the
+# message pinned to name the fix. Its English is the grammar table's
+# (test_grammar holds it to each row).
 ERROR_CASES = [
-    ("buy", "7,04", "逗号", "comma is not a decimal point"),
-    ("sell", "７.２５", "半角", "half-width"),
-    ("shares", "1000.5", "小数点", "no decimal point"),
-    ("buy", "", "请输入", "enter a number"),
-    ("sell", "7.25 7.30", "一个数", "one number"),
-    ("buy", "7.04 ", "空格", "no blank after"),
+    ("buy", "7,04", "逗号"), ("sell", "７.２５", "半角"), ("shares", "1000.5", "小数点"), ("buy", "", "请输入"),
+    ("sell", "7.25 7.30", "一个数"), ("buy", "7.04 ", "空格"),
     # What a Chinese input method types in full-width mode, and a paste's
     # no-break space: each names its own fix.
-    ("buy", "\u30007.04", "半角空格", "use a half-width space or delete it"),
-    ("sell", "7.25\u3000", "删去", "full-width space: delete it"),
-    ("buy", "7。04", "半角小数点", 'half-width point "."'),
-    ("sell", "7．25", "半角小数点", 'half-width point "."'),
-    ("shares", "1000。", "小数点", "no decimal point"),
-    ("sell", "7，25", "逗号", "comma is not a decimal point"),
-    ("buy", "\u00a07.04", "普通空格", "use a plain space or delete it"),
+    ("buy", "\u30007.04", "半角空格"), ("sell", "7.25\u3000", "删去"), ("buy", "7。04", "半角小数点"),
+    ("sell", "7．25", "半角小数点"), ("shares", "1000。", "小数点"), ("sell", "7，25", "逗号"),
+    ("buy", "\u00a07.04", "普通空格"),
 ]
 
 
@@ -641,12 +575,12 @@ def test_form_errors(chromium, page_url, example_answers):
     gone and the answers back."""
     problems = []
     chromium.open_form(page_url)
-    for field, text, chinese, english in ERROR_CASES:
+    for field, text, chinese in ERROR_CASES:
         values = dict(zip(FIELDS, FORM_EXAMPLE[1:]), **{field: text})
         state = chromium.type_trade("1", *(values[name] for name in FIELDS))
         note = state["notes"][FIELDS.index(field)]
-        if chinese not in note or english not in note:
-            problems.append("%s %r: the message is %r, not saying %s (%s)" % (field, text, note, chinese, english))
+        if chinese not in note or not re.search(r"\([a-z][^()]*\)$", note):
+            problems.append("%s %r: the message is %r, not saying %s with its English" % (field, text, note, chinese))
         if state["result"] or state["breakEven"]:
             problems.append("%s %r: answers beside it: %r %r" % (field, text, state["result"], state["breakEven"]))
         chromium.script("document.activeElement.blur()")

@@ -12,18 +12,23 @@ import time
 
 import pytest
 
+import ax_tree
 import browsers
 import drawn
-from browsers import BACKSPACE, CONTROL, END, ENTER, LEFT, RIGHT, SHIFT_TAB, TAB, ax_property, probe
+from announcements import said_once_settled
+from ax_tree import ax_property
 from facts import CANNOT_RUN, FIELDS, FORM_EXAMPLE, LARGE_TEXT, TARGET_PX, WORKED_EXAMPLE
 from form_rules import ANNOUNCE_PAUSE_MS
+from keys import BACKSPACE, CONTROL, END, ENTER, LEFT, RIGHT, SHIFT_TAB, TAB
+from probes import probe
 from tabbing import keyboard_problems
 
-pytestmark = pytest.mark.devtools("emulation, touch, screenshots of a box, the accessibility tree")
+pytestmark = pytest.mark.part("form")
 
 PHONE_AND_WIDE = [(900, 1000, False), (360, 740, True)]
 
 
+@pytest.mark.devtools("device emulation, screenshots of a box")
 @pytest.mark.wcag("1.3.4", "1.4.10", "2.5.8", "3.1.1", "3.1.2", view="form")
 @pytest.mark.parametrize("width, height, phone", PHONE_AND_WIDE, ids=["900 px", "360 px phone"])
 def test_form_looks(chromium, page_url, width, height, phone):
@@ -36,6 +41,7 @@ def test_form_looks(chromium, page_url, width, height, phone):
     assert not problems, "\n".join(problems)
 
 
+@pytest.mark.devtools("the accessibility tree")
 @pytest.mark.wcag("1.3.1", "2.4.6", "3.3.2", "4.1.2", "4.1.3", view="form")
 def test_form_fields_named(chromium, page_url):
     """Every field named by its label for a screen reader; the answers' region polite."""
@@ -44,8 +50,8 @@ def test_form_fields_named(chromium, page_url):
     problems = []
     labels = (("buy", "买入价 (buy price)"), ("sell", "卖出价 (sell price)"), ("shares", "股数 (shares)"))
     for field, label in labels:
-        if browsers.name(tree.of_element(field)).strip() != label:
-            problems.append("the %s field is named %r" % (field, browsers.name(tree.of_element(field))))
+        if ax_tree.name(tree.of_element(field)).strip() != label:
+            problems.append("the %s field is named %r" % (field, ax_tree.name(tree.of_element(field))))
     live = tree.of_element("announce")
     if ax_property(live, "live") != "polite":
         problems.append("the answers' region is live=%r, not polite" % ax_property(live, "live"))
@@ -53,53 +59,54 @@ def test_form_fields_named(chromium, page_url):
 
 
 @pytest.mark.wcag("2.1.1", "2.4.3", "3.2.2", view="form")
-def test_form_focus_after_each_action(chromium, page_url, example_answers):
+def test_form_focus_after_each_action(browser, page_url, example_answers):
     """The focus after each action, and each action's effect: a market
     chosen by click and by arrow keys, Tab to the buy price, Enter moving
     to the next field and submitting nothing, a click on a field."""
-    chromium.open_form(page_url)
+    browser.open_form(page_url)
     problems = []
-    chromium.press("market-2")
-    state = chromium.form_settle()
+    browser.press("market-2")
+    state = browser.form_settle()
     if state["focus"] != "market-2" or state["market"] != "2":
         problems.append("a click on Shenzhen: market %s, the focus on %r" % (state["market"], state["focus"]))
-    chromium.keys(LEFT)
-    state = chromium.form_settle()
+    browser.keys(LEFT)
+    state = browser.form_settle()
     if state["focus"] != "market-1" or state["market"] != "1":
         problems.append("the left arrow: market %s, the focus on %r" % (state["market"], state["focus"]))
     if state["result"] != example_answers:
         problems.append("back on Shanghai the answer is %r" % state["result"])
-    chromium.keys(TAB)
-    if chromium.focused() != "buy":
-        problems.append("Tab from the market: the focus on %r, not the buy price" % chromium.focused())
-    chromium.keys(ENTER)
-    if chromium.focused() != "sell":
-        problems.append("Enter in the buy price: the focus on %r, not the sell price" % chromium.focused())
-    chromium.keys(ENTER + ENTER)
-    if chromium.focused() != "shares" or chromium.script("return location.hash") != "#form":
+    browser.keys(TAB)
+    if browser.focused() != "buy":
+        problems.append("Tab from the market: the focus on %r, not the buy price" % browser.focused())
+    browser.keys(ENTER)
+    if browser.focused() != "sell":
+        problems.append("Enter in the buy price: the focus on %r, not the sell price" % browser.focused())
+    browser.keys(ENTER + ENTER)
+    if browser.focused() != "shares" or browser.script("return location.hash") != "#form":
         problems.append("Enter in the share count: the focus on %r, the address %r"
-                        % (chromium.focused(), chromium.script("return location.href")))
-    chromium.press("sell")
-    if chromium.focused() != "sell":
-        problems.append("a click on the sell price: the focus on %r" % chromium.focused())
+                        % (browser.focused(), browser.script("return location.href")))
+    browser.press("sell")
+    if browser.focused() != "sell":
+        problems.append("a click on the sell price: the focus on %r" % browser.focused())
     assert not problems, "\n".join(problems)
 
 
 @pytest.mark.wcag("3.3.1", "4.1.3", view="form")
-def test_form_said_once_typing_pauses(chromium, page_url):
+def test_form_said_once_typing_pauses(browser, page_url):
     """The answers said once typing pauses, not at each key (keys 150 ms
     apart, then a pause), and saying what is shown; a refusal said too."""
-    chromium.open_form(page_url)
-    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.3)
-    chromium.script(probe("watch_announcer"))
-    chromium.press("sell")
-    chromium.script("document.getElementById('sell').select()")
+    # Opened, the form says nothing (its first answers come untyped), so
+    # the watch starts at once.
+    browser.open_form(page_url)
+    browser.script(probe("watch_announcer"))
+    browser.press("sell")
+    browser.script("document.getElementById('sell').select()")
     for key in "7.31":
-        chromium.keys(key)
-        time.sleep(0.15)
-    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.5)
-    announced, typed_at = chromium.script("return [window.announced, window.lastInput]")
-    state = chromium.form_state()
+        browser.keys(key)
+        time.sleep(0.15)  # a person's pace between keys, shorter than the pause: the rhythm under test
+    said_once_settled(browser)
+    announced, typed_at = browser.script("return [window.announced, window.lastInput]")
+    state = browser.form_state()
     problems = []
     if len(announced) != 1:
         problems.append("said %d times while typing 7.31 and pausing: %r" % (len(announced), announced))
@@ -107,10 +114,10 @@ def test_form_said_once_typing_pauses(chromium, page_url):
         problems.append("said %.0f ms after the last key, before the pause" % (announced[0][0] - typed_at))
     elif re.sub(r"\s", "", state["result"] + state["breakEven"]) != re.sub(r"\s", "", announced[0][1]):
         problems.append("said %r, shown %r %r" % (announced[0][1], state["result"], state["breakEven"]))
-    chromium.script(probe("watch_announcer"))
-    chromium.keys(",")
-    time.sleep(ANNOUNCE_PAUSE_MS / 1000 + 0.5)
-    announced = chromium.script("return window.announced")
+    browser.script(probe("watch_announcer"))
+    browser.keys(",")
+    said_once_settled(browser)
+    announced = browser.script("return window.announced")
     if len(announced) != 1 or "逗号" not in announced[-1][1]:
         problems.append("a comma typed: said %r, not the message" % announced)
     assert not problems, "\n".join(problems)
@@ -128,6 +135,7 @@ def axe_problems(results):
     return problems
 
 
+@pytest.mark.devtools("axe-core run past the page's policy, device emulation")
 @pytest.mark.wcag("1.4.3", view="form")
 @pytest.mark.parametrize("width, height, phone", PHONE_AND_WIDE, ids=["900 px", "360 px phone"])
 def test_form_axe(chromium, page_url, axe_source, width, height, phone):
@@ -190,6 +198,7 @@ EVERY_SCHEME = [("%s scheme" % scheme if not forced else "forced colours, %s sch
                 for forced in (False, True) for scheme in ("light", "dark")]
 
 
+@pytest.mark.devtools("media emulation, screenshots of a box")
 @pytest.mark.wcag("1.4.1", "1.4.11", "2.4.7", "3.3.1", view="form")
 @pytest.mark.parametrize("when, media", EVERY_SCHEME, ids=[when for when, _ in EVERY_SCHEME])
 def test_form_forced_colours(chromium, page_url, when, media):
@@ -240,6 +249,7 @@ FORM_STATES = (("a refused field", refused_state),
 STATE_TEXT_PX2 = 100
 
 
+@pytest.mark.devtools("axe-core run past the page's policy, media emulation, screenshots of a box")
 @pytest.mark.wcag("1.4.3", view="form")
 @pytest.mark.parametrize("when, media", EVERY_SCHEME, ids=[when for when, _ in EVERY_SCHEME])
 def test_form_states_audited(chromium, page_url, native_program, axe_source, when, media):
@@ -267,6 +277,7 @@ def test_form_states_audited(chromium, page_url, native_program, axe_source, whe
     assert not problems, "%s:\n%s" % (when, "\n".join(problems))
 
 
+@pytest.mark.devtools("media emulation")
 @pytest.mark.wcag("2.2.2", "2.3.1", view="form")
 @pytest.mark.parametrize("reduced", [False, True], ids=["motion as set", "reduced motion"])
 def test_form_motion(chromium, page_url, reduced):
@@ -282,11 +293,11 @@ def test_form_motion(chromium, page_url, reduced):
         chromium.type_trade("2", "7.1", "7.3", "500")
         for link in ("show-console", "show-form"):
             chromium.press(link)
-            time.sleep(0.2)
+            chromium.after_frames()
         chromium.keys(TAB)
-        time.sleep(0.3)
+        chromium.after_frames()
         chromium.keys(SHIFT_TAB)
-        time.sleep(0.3)
+        chromium.after_frames()
         seen = chromium.script("return window.animationsSeen")
         if reduced:
             problems = ["with reduced motion: " + moving for moving in chromium.script(probe("moving_styles"))]
@@ -324,9 +335,12 @@ def switch_place_problems(first, now, when):
     return []
 
 
+@pytest.mark.not_in("webkit", "WebKitGTK's MiniBrowser keeps its window 447 px wide at least: no 360 px")
+@pytest.mark.not_in("firefox", "Tab over BiDi: from the line it reaches 结束输入 twice, from start again it stays; "
+                                  "not yet told apart from a fault of the page in Gecko")
 @pytest.mark.wcag("1.3.2", "2.1.1", "2.1.2", "2.4.3", "2.4.11", "3.2.1", "3.2.2", "3.3.7", view="form")
 @pytest.mark.wcag("3.2.3", "3.2.4", view="*")
-def test_keyboard_across_views(chromium, page_url, native_program):
+def test_keyboard_across_views(browser, page_url, native_program):
     """At 360 × 640, by keys alone: from the console's line back to the
     switch and into the form, the market changed by an arrow key, a price
     typed, back to the console, the worked example typed there, and into
@@ -336,36 +350,36 @@ def test_keyboard_across_views(chromium, page_url, native_program):
     same in both views; what was typed in each view still there after the
     other."""
     problems = []
-    with chromium.viewport(360, 640, False):
-        chromium.open(page_url)
-        switch = chromium.script(probe("switch_places"))
-        problems += switch_by_keys(chromium, 1, "form")
-        problems += switch_place_problems(switch, chromium.script(probe("switch_places")), "in the form")
-        problems += keyboard_problems(chromium, "in the form, switched to by keys")
-        chromium.keys(TAB + RIGHT)
-        state = chromium.form_settle()
+    with browser.viewport(360, 640, False):
+        browser.open(page_url)
+        switch = browser.script(probe("switch_places"))
+        problems += switch_by_keys(browser, 1, "form")
+        problems += switch_place_problems(switch, browser.script(probe("switch_places")), "in the form")
+        problems += keyboard_problems(browser, "in the form, switched to by keys")
+        browser.keys(TAB + RIGHT)
+        state = browser.form_settle()
         if state["market"] != "2" or state["focus"] != "market-2":
             problems.append("Tab and the right arrow in the form: the market %s, the focus on %r"
                             % (state["market"], state["focus"]))
-        problems += keyboard_problems(chromium, "in the form, Shenzhen chosen by the arrow key")
-        chromium.keys(TAB + CONTROL + "a" + CONTROL + "7.1")
-        chromium.form_settle()
-        problems += switch_by_keys(chromium, 3, "console")
-        problems += keyboard_problems(chromium, "back in the console")
-        chromium.keys(TAB + TAB)
-        chromium.type_lines(WORKED_EXAMPLE)
+        problems += keyboard_problems(browser, "in the form, Shenzhen chosen by the arrow key")
+        browser.keys(TAB + CONTROL + "a" + CONTROL + "7.1")
+        browser.form_settle()
+        problems += switch_by_keys(browser, 3, "console")
+        problems += keyboard_problems(browser, "back in the console")
+        browser.keys(TAB + TAB)
+        browser.type_lines(WORKED_EXAMPLE)
         expected = native_program.screen(WORKED_EXAMPLE)[0]
         problems += ["the worked example typed after a visit to the form: " + problem
-                     for problem in chromium.screen_problems(expected)]
-        problems += switch_by_keys(chromium, 1, "form")
-        problems += keyboard_problems(chromium, "back in the form")
+                     for problem in browser.screen_problems(expected)]
+        problems += switch_by_keys(browser, 1, "form")
+        problems += keyboard_problems(browser, "back in the form")
         trade = ("2", "7.1", "7.25", "1000")
-        state = chromium.form_settle()
+        state = browser.form_settle()
         if [state["market"]] + state["fields"] != list(trade) or state["result"] != native_program.answers([trade])[0]:
             problems.append("back in the form: market %s, fields %r, answers %r; expected the trade %r left there "
                             "and its answers" % (state["market"], state["fields"], state["result"], trade))
-        problems += switch_by_keys(chromium, 1, "console")
-        problems += ["back in the console again: " + problem for problem in chromium.screen_problems(expected)]
+        problems += switch_by_keys(browser, 1, "console")
+        problems += ["back in the console again: " + problem for problem in browser.screen_problems(expected)]
     assert not problems, "\n".join(problems)
 
 
@@ -382,14 +396,14 @@ def short_wide_problems(browser, page_url, native_program, example_answers, when
         browser.insert_text(text)
         browser.enter_down_and_up()
         problems += ["%s, the console after line %d: %s" % (when, number + 1, problem)
-                     for problem in browser.script(probe("visible", "answer_in_view"))]
+                     for problem in browser.script(probe("answer_in_view"))]
     browser.open_form(page_url)
     problems += keyboard_problems(browser, "%s, the form" % when)
     for field, key in zip(FIELDS, "510"):
         browser.script("document.getElementById(arguments[0]).focus()", field)
         browser.keys(END + key)
         problems += ["%s, the form after a key in the %s field: %s" % (when, field, problem)
-                     for problem in browser.script(probe("visible", "answers_in_view"))]
+                     for problem in browser.script(probe("answers_in_view"))]
         browser.keys(BACKSPACE)
         browser.form_settle()
     shown = browser.form_state()["result"]
@@ -398,6 +412,7 @@ def short_wide_problems(browser, page_url, native_program, example_answers, when
     return problems
 
 
+@pytest.mark.devtools("a profile's text size, an input method's commit, device emulation, raw key events")
 @pytest.mark.wcag("1.3.4", "1.4.10", view="*")
 @pytest.mark.parametrize("large", [False, True], ids=["text as set", "text at 200 %"])
 def test_short_wide_screen(chromium, page_url, native_program, example_answers, large):
@@ -423,16 +438,15 @@ def form_layout_problems(browser, expected, when):
     program's, the message there, nothing past the screen's edge or cut off."""
     state = browser.form_settle()
     problems = [] if state["result"] == expected else ["the answers are %r" % state["result"]]
-    problems += browser.script(probe("clips_around", "off_screen"))
-    browser.script(probe("refuse_buy"))
-    browser.insert_text("7,04")
-    state = browser.form_settle()
+    problems += browser.script(probe("off_screen"))
+    state = browser.type_trade(state["market"], "7,04", *state["fields"][1:], by_keys=False)
     if not state["notes"][0]:
         problems.append("no message beside the refused buy price")
-    problems += browser.script(probe("clips_around", "off_screen"))
+    problems += browser.script(probe("off_screen"))
     return ["%s: %s" % (when, problem) for problem in problems]
 
 
+@pytest.mark.devtools("device emulation")
 @pytest.mark.wcag("1.4.12", view="form")
 def test_form_text_spacing(chromium, page_url, example_answers):
     """The form on a 360 px phone with WCAG's text spacing: the example's
@@ -445,6 +459,7 @@ def test_form_text_spacing(chromium, page_url, example_answers):
     assert not problems, "\n".join(problems)
 
 
+@pytest.mark.devtools("a profile's text size, device emulation")
 @pytest.mark.wcag("1.4.4", "1.4.10", view="form")
 @pytest.mark.parametrize("large", [False, True], ids=["text as set", "text at 200 %"])
 def test_form_reflow(chromium, page_url, example_answers, large):
@@ -462,6 +477,7 @@ def test_form_reflow(chromium, page_url, example_answers, large):
     assert not problems, "\n".join(problems)
 
 
+@pytest.mark.devtools("device emulation, touch")
 @pytest.mark.wcag("2.5.8", view="form")
 def test_form_target_size(chromium, page_url):
     """On a 360 px phone, the form: each link of the switch and each field

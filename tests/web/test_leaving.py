@@ -14,7 +14,9 @@ not get ready, or as its style missing, both checked).
 
 import pytest
 
-from browsers import probe
+from probes import probe
+
+pytestmark = pytest.mark.part("*")
 
 
 @pytest.mark.last

@@ -2,24 +2,25 @@
 its exact Content-Security-Policy, its description, its start without the
 browser's own base64 decoder, its GBK decoder and encoder in the engine,
 the accessibility tree, axe-core in each view and the WCAG map's axe-core
-rules, each control's name. Printed, to read (not a pass or fail): the time
-to the first prompt, from Enter to the answer after 1,000 passes, from a
-key in the form to its answer, to the break-even price; the README's
-pictures of both views kept.
+rules, each control's name, a dead page found at once; the README's
+pictures of both views kept. How soon the page answers is the benchmark's
+(bench/page_speed.py), with its one measure of "painted".
 """
 
 import base64
 import hashlib
 import json
-import statistics
-import time
 
 import pytest
 
+import ax_tree
 import browsers
+import keys
 import wcag
-from browsers import ENTER, ax_property, probe
+from ax_tree import ax_property
 from facts import FORM_EXAMPLE, WORKED_EXAMPLE, WORKED_FIGURES
+from keys import ENTER
+from probes import probe
 
 MAX_PAGE_BYTES = 150 * 1024
 
@@ -97,18 +98,18 @@ def test_description_for_search_results(browser, page_url):
     assert description.strip(), "no description for search results"
 
 
-@pytest.mark.devtools("a script run before the page's own, that takes a built-in away")
-def test_start_without_native_base64(chromium, page_url):
+@pytest.mark.needs("preload", "a script run before the page's own, that takes a built-in away")
+def test_start_without_native_base64(browser, page_url):
     """The page starts and answers in a browser that has no
     Uint8Array.fromBase64 (older ones), decoding its module the other way."""
-    hide = chromium.preload("delete Uint8Array.fromBase64;")
+    hide = browser.preload("delete Uint8Array.fromBase64;")
     try:
-        chromium.open(page_url)
-        chromium.type_lines(WORKED_EXAMPLE)
-        screen = chromium.screen()
-        native = chromium.script("return typeof Uint8Array.fromBase64")
+        browser.open(page_url)
+        browser.type_lines(WORKED_EXAMPLE)
+        screen = browser.screen()
+        native = browser.script("return typeof Uint8Array.fromBase64")
     finally:
-        chromium.unpreload(hide)
+        browser.unpreload(hide)
     missing = [figure for figure in WORKED_FIGURES if figure not in screen]
     assert native == "undefined" and not missing, \
         "without a native base64 decoder (fromBase64: %s): missing %r" % (native, missing)
@@ -194,9 +195,9 @@ def test_accessibility_tree(chromium, page_url):
     chromium.wait("return window.heldRuns.length > 0", "no run was held back")
     problems = []
     log = chromium.accessibility_tree().of_element("transcript")
-    if browsers.role(log) != "log" or ax_property(log, "live") != "polite":
+    if ax_tree.role(log) != "log" or ax_property(log, "live") != "polite":
         problems.append("the transcript is %s, live %r: not a polite live log"
-                        % (browsers.role(log), ax_property(log, "live")))
+                        % (ax_tree.role(log), ax_property(log, "live")))
     # Chromium gives this boolean as 1 when true; it leaves it out when false.
     if not ax_property(log, "busy"):
         problems.append("the transcript is not busy while a run is pending (busy %r)" % ax_property(log, "busy"))
@@ -211,8 +212,8 @@ def test_accessibility_tree(chromium, page_url):
     if missing:
         problems.append("the log does not read out %r; it reads %r" % (missing, heard[-300:]))
     line = tree.of_element("line")
-    if browsers.role(line) != "textbox" or not browsers.name(line).strip():
-        problems.append("the line is %s named %r: a text box needs a name" % (browsers.role(line), browsers.name(line)))
+    if ax_tree.role(line) != "textbox" or not ax_tree.name(line).strip():
+        problems.append("the line is %s named %r: a text box needs a name" % (ax_tree.role(line), ax_tree.name(line)))
     assert not problems, "\n".join(problems)
 
 
@@ -274,7 +275,7 @@ def name_problems(chromium, when):
     problems = []
     tree = chromium.accessibility_tree()
     for element_id, visible in chromium.script(probe("visible_texts")):
-        heard = browsers.name(tree.of_element(element_id))
+        heard = ax_tree.name(tree.of_element(element_id))
         if not heard.strip() or "".join(visible.split()) not in "".join(heard.split()):
             problems.append("%s %s is named %r, shows %r" % (when, element_id, heard, visible))
     return problems
@@ -291,7 +292,7 @@ def test_names_hold_visible_text(chromium, page_url):
     showing too."""
     chromium.open(page_url)
     problems = name_problems(chromium, "at the start")
-    chromium.type(browsers.CTRL_D)
+    chromium.type(keys.CTRL_D)
     problems += name_problems(chromium, "after the end of input")
     chromium.open_form(page_url)
     problems += name_problems(chromium, "in the form")
@@ -300,68 +301,24 @@ def test_names_hold_visible_text(chromium, page_url):
     assert not problems, "\n".join(problems)
 
 
-# ---- How soon it answers, and the pictures -----------------------------------------
+# ---- A page that cannot start, and the pictures ------------------------------------
 
-def test_time_to_first_prompt(browser, page_url, report):
-    """Printed: milliseconds from opening the page to its first prompt
-    painted, the median of 5 loads. Where no script can run before the
-    page's (WebKitGTK's driver), the time when the driver's first script
-    found the prompt there, which is later: an upper bound."""
-    handle = browser.preload(probe("first_prompt_painted"))
-    times = []
-    try:
-        for _ in range(5):
-            browser.load(page_url)
-            if handle is None:
-                browser.wait("return document.body.dataset.ready === 'true'", "the page did not get ready")
-                times.append(browser.script("return performance.now()"))
-            else:
-                times.append(browser.wait("return window.firstPromptPainted", "the first prompt was not painted"))
-    finally:
-        if handle is not None:
-            browser.unpreload(handle)
-    report("first prompt painted %s%.0f ms after opening the page (median of 5), %s"
-           % ("at most " if handle is None else "", statistics.median(times), browser.version()))
-
-
-TIMED_PASSES = 1000
-
-
-@pytest.mark.devtools("the clipboard granted to the page")
-def test_time_from_enter_to_answer(chromium, page_url, report):
-    """Printed: milliseconds from Enter to the answer on screen (its frame
-    painted) once 1,000 passes have been typed: the median of 10 lines sent."""
-    chromium.open(page_url)
-    chromium.paste("".join("1\n7.04,7.25,%d\n" % (1000 + i) for i in range(TIMED_PASSES)))
-    chromium.settle()
-    times = sorted(chromium.script(probe("enter_to_answer"), text) for _ in range(5) for text in WORKED_EXAMPLE[::-1])
-    report("Enter to answer after %d passes: %.1f ms (median of 10)" % (TIMED_PASSES, times[len(times) // 2]))
-
-
-@pytest.mark.devtools("raw key events")
-def test_time_in_the_form(chromium, page_url, report):
-    """Printed: from a key in the sell price to its answer painted (median
-    and worst, and in which frame), and to the break-even price."""
-    chromium.open_form(page_url)
-    chromium.press("sell")
-    chromium.script(probe("time_keys"))
-    for key in "0123456789" * 3:
-        chromium.key_event(type="keyDown", key=key, text=key)
-        chromium.key_event(type="keyUp", key=key)
-        chromium.form_settle()
-        chromium.key_event(type="keyDown", key="Backspace", code="Backspace", windowsVirtualKeyCode=8)
-        chromium.key_event(type="keyUp", key="Backspace", code="Backspace", windowsVirtualKeyCode=8)
-        chromium.form_settle()
-    time.sleep(0.1)  # the last key's frame
-    times = chromium.script("return window.keyTimes")
-    milliseconds = [t for t, _ in times]
-    frames = [f for _, f in times]
-    report("key to answer painted: median %.1f ms, worst %.1f ms over %d keys; in the first frame after the key "
-           "%d times, the second %d" % (statistics.median(milliseconds), max(milliseconds), len(times),
-                                        frames.count(0) + frames.count(1), frames.count(2)))
-    break_even = [chromium.script(probe("time_break_even"), "%d.%02d" % (7 + i, i)) for i in range(20)]
-    report("break-even sell price: median %.1f ms, worst %.1f ms over %d buy prices"
-           % (statistics.median(break_even), max(break_even), len(break_even)))
+def test_dead_page_fails_at_once(pytestconfig, page_path, tmp_path):
+    """A page whose script its policy blocks (one character of the script
+    changed, so its hash no longer matches) is found dead as soon as it has
+    loaded, not after the wait for its first prompt runs out: the failure
+    says so, in either view. Catches a driver that would make every test of
+    a dead page wait out its limit. In an engine of its own, as what the
+    blocked script leaves (a violation, an error) is not the run's to judge."""
+    text = page_path.read_text(encoding="utf-8")
+    at = text.rindex("window.tradecalcTestHooks")
+    dead = tmp_path / "dead.html"
+    dead.write_text(text[:at] + " " + text[at:], encoding="utf-8")
+    with browsers.started(pytestconfig.getoption("--engine")) as browser:
+        for opening in (browser.open, browser.open_form):
+            with pytest.raises(AssertionError) as failure:
+                opening(dead.as_uri())
+            assert str(failure.value) == browsers.DEAD_PAGE, "%s: %s" % (opening.__name__, failure.value)
 
 
 @pytest.mark.devtools("device emulation at one pixel per CSS pixel")

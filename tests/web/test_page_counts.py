@@ -20,7 +20,7 @@ import pathlib
 
 import pytest
 
-from browsers import probe
+from probes import probe
 
 PASSES = 1000
 # The form's limit: one run for its three lines, and three for the
@@ -28,17 +28,18 @@ PASSES = 1000
 FORM_RUNS_A_KEY = 4
 HOST_CALLS = pathlib.Path(__file__).resolve().parent / "host_calls.js"
 
-pytestmark = pytest.mark.devtools("a script run before the page's own, in every page opened")
+pytestmark = [pytest.mark.part("counts"),
+              pytest.mark.needs("preload", "a script run before the page's own, in every page opened")]
 
 
 @pytest.fixture
-def counted(chromium):
+def counted(browser):
     """The browser, counting from the start of every page opened after, in
     window.pageCounts, until the test ends."""
-    handle = chromium.preload(HOST_CALLS.read_text(encoding="utf-8")
+    handle = browser.preload(HOST_CALLS.read_text(encoding="utf-8")
                               + "window.pageCounts = window.hostCalls.start();")
-    yield chromium
-    chromium.unpreload(handle)
+    yield browser
+    browser.unpreload(handle)
 
 
 def counts(browser):
@@ -72,8 +73,14 @@ def enter_calls(browser):
 
 
 def pasted(browser, text):
-    """`text` given to the line as a paste event carries it."""
-    browser.script(probe("paste_event"), text)
+    """`text` pasted on the line through the system clipboard (Firefox
+    takes no text from a paste event a script makes), and its output
+    waited for: the transcript's last echo is the text's last line."""
+    browser.paste(text)
+    last = text.rstrip("\n").split("\n")[-1] + "\n"
+    browser.wait("const echoes = document.getElementById('transcript').getElementsByClassName('echo');"
+                 "return echoes.length > 0 && echoes[echoes.length - 1].textContent === arguments[0]",
+                 "the paste's last line was not echoed", last)
     browser.settle()
 
 

@@ -36,6 +36,8 @@ from native import output_at_end, output_when_waiting
 from random_dialogues import dialogue_input
 from transcript import describe_difference
 
+pytestmark = pytest.mark.part("node")
+
 PAGE_PROGRAM = pathlib.Path(__file__).resolve().parent / "page_program.js"
 EURO = "\u20ac"
 DIALOGUES = 12

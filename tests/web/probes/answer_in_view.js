@@ -1,6 +1,6 @@
 // After Enter: waits for the answer, then says how the answer (everything
-// after the latest echo) and the line fail to be in view, uncovered. After
-// probes/visible.js.
+// after the latest echo) and the line fail to be in view, uncovered.
+// uses: visible
 return new Promise((done) => {
 const transcript = document.getElementById('transcript');
 const line = document.getElementById('line');

@@ -1,6 +1,7 @@
 // Once the answers for the form as it stands are in: how the answers, the
 // break-even price and the field that has the focus fail to stand in view,
-// each on screen whole and not under anything else. After probes/visible.js.
+// each on screen whole and not under anything else.
+// uses: visible
 const answers = document.getElementById('answers');
 const look = () => {
   const problems = [];

@@ -1,7 +1,7 @@
 // The boxes of the elements around `element` that cut off what overflows
 // them: overflow hidden or clipped, paint containment, a clip (text kept
-// for screen readers only), and a control's own box. Put before a probe
-// that uses it: probe("clips_around", "off_screen").
+// for screen readers only), and a control's own box. A helper: a probe uses it
+// by a line "// uses: clips_around".
 const clipsAround = (element) => {
   const boxes = [];
   for (let around = element; around !== null; around = around.parentElement) {

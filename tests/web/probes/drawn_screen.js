@@ -6,7 +6,7 @@
 // outside an element that cuts off what overflows it can never be seen (no
 // scrolling brings it). Then, for the latest line and the input field: where
 // they are, and whether they are in view, not scrolled away or covered.
-// After probes/clips_around.js.
+// uses: clips_around
 const transcript = document.getElementById('transcript');
 const screen = document.getElementById('screen');
 const field = document.getElementById('line');

@@ -1,8 +1,8 @@
 // Every text on the page drawn inside the screen's width and inside whatever
 // cuts off what overflows it (text hidden on purpose, in a box of 1 px for
 // screen readers only, aside), no control past the screen's edges, and the
-// page no wider than the screen. The problems found. After
-// probes/clips_around.js.
+// page no wider than the screen. The problems found.
+// uses: clips_around
 const problems = [];
 const width = document.documentElement.clientWidth;
 if (document.documentElement.scrollWidth > width)

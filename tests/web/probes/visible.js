@@ -1,6 +1,6 @@
 // Whether a box of the page (a DOMRect) is on screen whole, and what is
 // drawn at its middle is the element `target` or inside it: nothing covers
-// it. Put before a probe that uses it: probe("visible", "answer_in_view").
+// it. A helper: a probe uses it by a line "// uses: visible".
 const visible = (box, target) => {
   if (box.top < -0.5 || box.bottom > innerHeight + 0.5 || box.left < -0.5 || box.right > innerWidth + 0.5)
     return false;

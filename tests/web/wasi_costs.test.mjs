@@ -1,0 +1,93 @@
+// What the page's WASI runner (web/wasi_run.js) copies for a pass of the
+// dialogue, counted, not timed, under Node's test runner on the page's own
+// module: a pass (a market line and a trade line, each sent as an Enter
+// sends it) must cost the same bytes after 5,000 passes as after 1,000, or
+// the console slows as a session goes on. Counted from outside the runner,
+// which is left as it is:
+// - into the module: what each read hands the program (its count of bytes);
+// - out of the module: what the program writes to standard output;
+// - within the runner's buffers: every TypedArray set() made while a pass
+//   runs (the output's copy out of memory, and any buffer grown or copied);
+// - the stack Asyncify saves at the read where the program waits.
+// A cost that differs fails, saying which and by how much.
+//
+//   TRADECALC_MODULE=build-wasm/web/tradecalc-page.wasm node --test tests/web/wasi_costs.test.mjs
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { test } from "node:test";
+
+import { startProgram } from "../../web/wasi_run.js";
+
+const MODULE_PATH = process.env.TRADECALC_MODULE;
+if (!MODULE_PATH) throw new Error("set TRADECALC_MODULE to tradecalc-page.wasm");
+const wasmModule = new WebAssembly.Module(readFileSync(MODULE_PATH));
+const LENGTHS = [1000, 5000];
+const encoder = new TextEncoder();
+const PASS = ["1\n", "7.04,7.25,1000\n"].map((line) => encoder.encode(line));
+
+// Every set() on any TypedArray while `run` runs, in bytes copied.
+function setBytesDuring(run) {
+  const prototype = Object.getPrototypeOf(Uint8Array.prototype);
+  const original = prototype.set;
+  let bytes = 0;
+  prototype.set = function (source, offset) {
+    bytes += (source.length || 0) * this.BYTES_PER_ELEMENT;
+    return original.call(this, source, offset);
+  };
+  try {
+    run();
+  } finally {
+    prototype.set = original;
+  }
+  return bytes;
+}
+
+// A session whose reads and writes are tallied into `tally`.
+async function countedSession(tally) {
+  const session = await startProgram(wasmModule);
+  const { fd_read: read, fd_write: write } = session;
+  session.fd_read = function (fd, iovs, count, readOut) {
+    const result = read.call(this, fd, iovs, count, readOut);
+    if (!this.waiting) tally.intoModule += this.words[readOut >>> 2];
+    return result;
+  };
+  session.fd_write = function (fd, iovs, count, writtenOut) {
+    const before = this.outputLength;
+    const result = write.call(this, fd, iovs, count, writtenOut);
+    tally.outOfModule += this.outputLength - before;
+    return result;
+  };
+  return session;
+}
+
+// The costs of one pass: its two lines, each sent alone.
+function passCosts(session, tally) {
+  tally.intoModule = 0;
+  tally.outOfModule = 0;
+  let asyncifyStack = 0;
+  const withinRunner = setBytesDuring(() => {
+    for (const line of PASS) {
+      session.send(line, false);
+      asyncifyStack += session.words[session.asyncifyData >>> 2] - (session.asyncifyData + 8);
+    }
+  });
+  return { intoModule: tally.intoModule, outOfModule: tally.outOfModule, withinRunner, asyncifyStack };
+}
+
+test("a pass copies the same bytes after 5,000 passes as after 1,000", { timeout: 120000 }, async () => {
+  const tally = { intoModule: 0, outOfModule: 0 };
+  const session = await countedSession(tally);
+  session.send(new Uint8Array(0), false);
+  const found = {};
+  for (let pass = 1; pass <= LENGTHS[LENGTHS.length - 1]; ++pass) {
+    const costs = passCosts(session, tally);
+    if (LENGTHS.includes(pass)) found[pass] = costs;
+  }
+  const [early, late] = LENGTHS.map((length) => found[length]);
+  assert.ok(early.intoModule > 0 && early.outOfModule > 0 && early.withinRunner > 0 && early.asyncifyStack > 0,
+            `a cost not counted at all: ${JSON.stringify(early)}`);
+  const problems = Object.keys(early).filter((cost) => late[cost] !== early[cost]).map((cost) =>
+    `${cost}: ${early[cost]} bytes a pass after ${LENGTHS[0]} passes, ${late[cost]} after ${LENGTHS[1]} ` +
+    `(${(late[cost] / early[cost]).toFixed(2)} times)`);
+  assert.deepEqual(problems, []);
+});
