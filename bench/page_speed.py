@@ -16,7 +16,11 @@ fails on a time.
     no longer busy); Enter to its answer
     painted after 1,000 and after 10,000 passes; a key in the form's buy
     price to its three answer lines painted and to its break-even price
-    painted (median and worst of the keys, each a buy price not asked before).
+    painted (median and worst of the keys, each a buy price not asked before);
+  - beside the Enters' times, what the page tests count of them
+    (tests/web/test_page_frames.py, with its probe): the frame each answer is
+    in after its key, and the nodes it adds and removes, after 1,000 and
+    10,000 passes.
 
 "Painted" is the first task after the frame that holds the change: a
 requestAnimationFrame callback once the page shows it, then a task posted
@@ -29,7 +33,7 @@ they are dispatched, so that WebDriver's own delays are not in the figures.
 Runs with Debian's /usr/bin/python3 (python3-selenium), chromium,
 chromium-driver and node, on a native build and a wasm build:
 
-    bench/page_speed.py --program build-dev/tradecalc --module build-wasm/tradecalc.wasm
+    bench/page_speed.py --program build-dev/tradecalc --module build-wasm/web/tradecalc-page.wasm
                         --page build-wasm/web/tradecalc.html [--quick]
 
 --quick takes fewer samples (for CI's benchmark step, a few dozen seconds).
@@ -54,6 +58,9 @@ from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 PASSES = 2000
 SEED = 1
 WAIT_SECONDS = 120
+# The count of an Enter's frames and nodes that the page tests make.
+with open(os.path.join(HERE, "..", "tests", "web", "probes", "enter_frames.js"), encoding="utf-8") as probe:
+    ENTER_FRAMES_PROBE = probe.read()
 
 # The targets (Chromium, a quiet machine), in the units printed: at CPU 4x,
 # but the paste's (at 1x) and the Node figure's.
@@ -240,7 +247,9 @@ def passes_text(passes):
             return source.read()
 
 
-def browser_figures(driver, url, rate, samples):
+def browser_figures(driver, url, rate, samples, counts):
+    """The times at CPU `rate`; into `counts`, per length of dialogue, each
+    Enter's [frame of its answer, nodes added, nodes removed]."""
     driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
     figures = {}
 
@@ -269,6 +278,7 @@ def browser_figures(driver, url, rate, samples):
             for text in ("2", "7.04,7.25,1000"):
                 times.append(driver.execute_async_script(ENTER_PROBE, text))
         figures["Enter after {:,} passes".format(passes)] = statistics.median(times)
+        counts[passes] = [driver.execute_script(ENTER_FRAMES_PROBE, text) for text in ("2", "7.04,7.25,1000")]
 
     driver.get(url + "#form")
     WebDriverWait(driver, WAIT_SECONDS).until(
@@ -291,7 +301,8 @@ def browser_figures(driver, url, rate, samples):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="a native build's tradecalc")
-    parser.add_argument("--module", required=True, help="a wasm build's tradecalc.wasm")
+    parser.add_argument("--module", required=True,
+                        help="a wasm build's web/tradecalc-page.wasm (the page's resumable copy)")
     parser.add_argument("--page", required=True, help="a wasm build's web/tradecalc.html")
     parser.add_argument("--quick", action="store_true", help="fewer samples, for CI")
     args = parser.parse_args()
@@ -316,7 +327,8 @@ def main():
     try:
         url = "file://" + os.path.abspath(args.page)
         driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_PROMPT_PROBE})
-        columns = [(rate, browser_figures(driver, url, rate, samples)) for rate in (1, 4)]
+        counts = {1: {}, 4: {}}
+        columns = [(rate, browser_figures(driver, url, rate, samples, counts[rate])) for rate in (1, 4)]
     finally:
         driver.quit()
     print("In Chromium, ms (median unless worst; the targets are for CPU 4x, the paste's for 1x):")
@@ -325,6 +337,11 @@ def main():
         target = TARGETS.get(name)
         print("  %-34s %9.1f %9.1f %9s" % (name, columns[0][1][name], columns[1][1][name],
                                           "" if target is None else "≤ %g" % target))
+    print("Counted beside them (the page tests' own, tests/web/test_page_frames.py), each Enter of a pass: "
+          "[the frame its answer is in, nodes added, nodes removed]:")
+    for passes in (1000, 10000):
+        print("  %-34s %s" % ("Enter after {:,} passes".format(passes),
+                              "   ".join("CPU %dx %s" % (rate, counts[rate][passes]) for rate in (1, 4))))
     print("After: " + load())
     return 0
 

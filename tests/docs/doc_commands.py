@@ -21,9 +21,13 @@ or .ci/run no longer hold, so nothing in the documents escapes.
 import argparse
 import os
 import re
+import signal
+import socket
 import subprocess
 import sys
 import time
+import urllib.error
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -248,6 +252,84 @@ def maintainer_kept(command):
                        stdout=subprocess.DEVNULL, check=True)
 
 
+# The README's try of the site on this computer: the folder its command
+# serves, and the address it then opens.
+SITE_FOLDER = os.path.join(SOURCE, "build-wasm", "web", "site")
+SITE_ADDRESS = "http://localhost:8000/"
+SITE_PORT = 8000
+# Browsers register a service worker only from a script served as JavaScript.
+JAVASCRIPT_TYPES = ("text/javascript", "application/javascript")
+
+
+def wait_until(what, condition, seconds=120):
+    """Waits until condition() holds, looking again every few milliseconds;
+    fails, naming what, after the given seconds."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        assert time.monotonic() < deadline, "after %d s, still not: %s" % (seconds, what)
+        time.sleep(0.05)
+
+
+def port_taken(port):
+    """Whether something on this computer takes connections at the port."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=5):
+            return True
+    except OSError:
+        return False
+
+
+def site_files():
+    """The site folder's files, by their paths from it with "/"."""
+    found = []
+    for folder, _, files in os.walk(SITE_FOLDER):
+        found += [os.path.relpath(os.path.join(folder, f), SITE_FOLDER).replace(os.sep, "/") for f in files]
+    return sorted(found)
+
+
+def fetched(address):
+    """The body and content type the address gives, asked directly (no
+    proxy)."""
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    try:
+        with opener.open(address, timeout=30) as response:
+            return response.read(), response.headers.get_content_type()
+    except urllib.error.HTTPError as error:
+        raise AssertionError("%s: HTTP %d %s" % (address, error.code, error.reason)) from None
+
+
+def served_site(command):
+    """The README's server for the site, run as written in a session of its
+    own, once the port is free (another run may hold it for a while). Once
+    its port takes connections, the README's address gives the site's
+    index.html as built (so it is this server that answers), every other
+    file of the site its own bytes, and each script a JavaScript type. Then
+    Ctrl-C, as the README says, stops it with status 0."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        assert "open `%s`" % SITE_ADDRESS in f.read(), "the README does not open %s" % SITE_ADDRESS
+    assert os.path.isfile(os.path.join(SITE_FOLDER, "index.html")), "no site in %s" % SITE_FOLDER
+    wait_until("port %d free" % SITE_PORT, lambda: not port_taken(SITE_PORT))
+    server = subprocess.Popen(["bash", "-c", command], cwd=SOURCE, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        wait_until("the server taking connections at port %d" % SITE_PORT,
+                   lambda: server.poll() is not None or port_taken(SITE_PORT))
+        assert server.poll() is None, "the server ended with status %d:\n%s" % (
+            server.returncode, server.stdout.read().decode("utf-8", "replace"))
+        for name in site_files():
+            body, kind = fetched(SITE_ADDRESS + ("" if name == "index.html" else name))
+            with open(os.path.join(SITE_FOLDER, name), "rb") as f:
+                assert body == f.read(), "%s%s is not the site's %s" % (
+                    SITE_ADDRESS, "" if name == "index.html" else name, name)
+            if name.endswith(".js"):
+                assert kind in JAVASCRIPT_TYPES, "%s is served as %s" % (name, kind)
+    finally:
+        if server.poll() is None:
+            os.killpg(server.pid, signal.SIGINT)
+        output = server.communicate(timeout=30)[0].decode("utf-8", "replace")
+    assert server.returncode == 0, "status %d after Ctrl-C:\n%s" % (server.returncode, output)
+
+
 # How CI runs each command of the documents. "ci": .ci/run or the script of
 # one of its steps runs it, as written or with --fresh (which only drops an
 # earlier configuration).
@@ -259,6 +341,8 @@ COMMANDS = {
     RUN_COMMAND: typed_session,
     "printf '1\\n7.04,7.25,1000\\n' | build-dev/tradecalc | iconv -f GBK -t UTF-8":
         lambda c: run_shell(c, ("上海股票输入1，深圳股票输入2: ",) + WORKED_FIGURES, stderr_empty=True),
+    "sha256sum -c --ignore-missing SHA256SUMS": "ci",
+    "python3 -m http.server --directory build-wasm/web/site --bind 127.0.0.1 8000": served_site,
     # CONTRIBUTING.md and the guides
     "cmake -S . -B build -DBUILD_TESTING=OFF && cmake --build build":
         lambda c: run_shell(c),
@@ -287,6 +371,7 @@ COMMANDS = {
     "cmake --workflow --preset deb": "ci",
     'cmake --preset deb -DTRADECALC_DEBIAN_MAINTAINER="Name <address>"': maintainer_kept,
     "cmake -P cmake/package-windows.cmake": "ci",
+    "cpack --preset site": "ci",
     "cmake --install build-dev --prefix /usr/local": installed_then_removed,
 }
 
