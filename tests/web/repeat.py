@@ -50,9 +50,11 @@ def outcomes(report):
 def one_run(engine, cores, options, report):
     """The suite once in `engine` on `cores`; each test's outcome (a
     collection that failed counts as the test "collection" failing)."""
-    command = ["taskset", "-c", ",".join(map(str, cores)), sys.executable, "-m", "pytest", "-q",
+    # Run from where repeat.py was, so that the paths in `options` mean what
+    # they meant there; pytest finds this folder's pytest.ini from its path.
+    command = ["taskset", "-c", ",".join(map(str, cores)), sys.executable, "-m", "pytest", str(HERE), "-q",
                "--engine=" + engine, "--junitxml=" + str(report)] + options
-    with subprocess.Popen(command, cwd=HERE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True) as run:
+    with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True) as run:
         try:
             output = run.communicate()[0]
         finally:
