@@ -20,7 +20,7 @@ import subprocess
 import pytest
 
 from site_server import PLACES, SiteServer
-from webdriver_engines import CHROMIUM
+from webdriver_engines import CHROMIUM, CHROMIUM_FLAGS
 
 LIGHTHOUSE = pathlib.Path(__file__).resolve().parent / "node_modules" / "lighthouse" / "cli" / "index.js"
 # The least score for each category, out of 1.
@@ -42,7 +42,7 @@ def test_lighthouse(site_folder, work_dir, report):
             ["node", str(LIGHTHOUSE), server.url, "--quiet", "--form-factor=mobile",
              "--only-categories=" + ",".join(sorted(LEAST)), "--skip-audits=" + ",".join(SKIPPED_AUDITS),
              "--output=json", "--output-path=" + str(output),
-             "--chrome-flags=--headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage"],
+             "--chrome-flags=" + " ".join(CHROMIUM_FLAGS)],
             env=dict(os.environ, CHROME_PATH=CHROMIUM[0]), capture_output=True, text=True, timeout=300)
     finally:
         server.close()

@@ -22,6 +22,11 @@ from probes import probe
 
 # Where Debian's packages put each engine, and the package to install for it.
 CHROMIUM = ("/usr/bin/chromium", "/usr/bin/chromedriver", "chromium chromium-driver")
+# How the suite starts Chromium: headless, without a GPU or /dev/shm (small
+# in containers). Chromium will not start as root with its sandbox on, so
+# only root's run turns it off; anyone else's keeps it.
+CHROMIUM_FLAGS = ("--headless=new", "--disable-dev-shm-usage", "--disable-gpu") + (
+    ("--no-sandbox",) if hasattr(os, "geteuid") and os.geteuid() == 0 else ())
 WEBKIT = ("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", "/usr/bin/WebKitWebDriver",
           "webkit2gtk-driver xvfb xauth")
 
@@ -152,8 +157,7 @@ class Chromium(SeleniumBrowser):
         from selenium.webdriver.chrome.service import Service
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM[0]
-        for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
-                         "--window-size=%d,%d" % (width, height)):
+        for argument in CHROMIUM_FLAGS + ("--window-size=%d,%d" % (width, height),):
             options.add_argument(argument)
         if prefs:
             # The profile's preferences: settings a person makes, such as font sizes.
