@@ -450,6 +450,52 @@ def test_late_answers_said(browser, page_url):
     assert not problems, "\n".join(problems)
 
 
+def test_form_changed_while_held(browser, page_url):
+    """A field refused while a run of the program is held back, at each run
+    a trade's answers take in turn (its answer lines', then each of the
+    break-even search's): once the run is let go, neither its answer lines
+    nor a break-even price shows beside the refused field. Catches a form
+    whose last search run, overtaken by a change, still shows its price:
+    with the page's runs held, as on a slow phone, a change can come while
+    any of them waits."""
+    browser.open_form(page_url)
+    held_or_settled = ("return window.heldRuns() > 0 ? 'held' : "
+                       "document.getElementById('answers').getAttribute('aria-busy') === 'false' && 'settled'")
+    # A buy price whose break-even price the form has not found: each try
+    # overtaken before its search ends, the next searches afresh; the one
+    # overtaken at the search's last run ends it, and the next finds the
+    # price kept.
+    buy = "7.51"
+    problems = []
+    runs = 0
+    while True:
+        browser.script(probe("hold_each_run"))
+        browser.script(probe("input_event"), "buy", buy)
+        let_go = 0
+        while browser.wait(held_or_settled, "the form neither held a run nor settled") == "held" and let_go < runs:
+            browser.script("window.releaseRun()")
+            let_go += 1
+        if let_go < runs:
+            browser.script("window.releaseRuns()")
+            break
+        runs += 1
+        browser.script(probe("input_event"), "sell", "7,25")
+        browser.script("window.releaseRuns()")
+        browser.after_frames()
+        state = browser.form_state()
+        if state["result"] or state["breakEven"]:
+            problems.append("sell refused while run %d of buy %s was held: beside it %r %r"
+                            % (runs, buy, state["result"], state["breakEven"]))
+        # Back to the example, whose break-even price the form keeps: one run.
+        browser.script(probe("input_event"), "buy", FORM_EXAMPLE[1])
+        browser.script(probe("input_event"), "sell", FORM_EXAMPLE[2])
+        browser.form_settle()
+    # The answer lines' run, then the search's: its first probes and one
+    # run at least narrowing the gap between two of them.
+    assert runs >= 3, "buy %s: a field changed at %d runs only" % (buy, runs)
+    assert not problems, "\n".join(problems)
+
+
 @pytest.mark.wcag("1.3.4", "1.4.10", view="form")
 def test_short_wide_form(browser, page_url):
     """The form on a phone held sideways, 740 × 360, in each engine's
