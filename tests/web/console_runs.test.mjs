@@ -9,6 +9,7 @@
 // - Ctrl-D with text on the line: that text goes first, with no line end;
 // - the end of input while runs still wait: they run first, and nothing is
 //   sent after it;
+// - lines and the end sent while the program starts: they run after it;
 // - start again after a failure, with lines still waiting: they never reach
 //   the new program, nor the listener.
 //
@@ -217,6 +218,33 @@ test("the end of input while runs still wait: they go first; nothing is sent aft
   assert.equal(view.events.filter((event) => event.kind === "coming").length, 5, "runs queued after the end");
   assert.deepEqual(view.told().map((event) => event.status), [null, null, null, null, ended.status]);
   assert.equal(view.shown(), ended.screen);
+});
+
+// Lines and the end of input sent before the first prompt is shown (the
+// button 结束输入 takes a click while the program starts): they run after
+// the start, in the order sent; with the start held at the run gate, as on
+// a slow phone, and not.
+test("lines sent while the program starts: they run after it, in order", TEST_LIMIT, async () => {
+  const lines = ["2", "7.04,7.25,1000"];
+  const { ended } = nativeScreens(lines, "1");
+  for (const held of [false, true]) {
+    const view = watchedRuns();
+    const release = held ? holdRuns(() => view.onHeld()) : () => {};
+    try {
+      view.runs.begin();
+      view.runs.send(lines, false);
+      assert.ok(view.runs.send(["1"], true), "the end of input was not taken");
+      if (held) await view.until(() => view.held > 0);
+      release();
+      await view.until(() => view.told().length === 3);
+      assert.deepEqual(view.told().map((event) => [event.kind, event.first, event.status]),
+                       [["shown", true, null], ["shown", false, null], ["shown", false, ended.status]],
+                       `held ${held}: what the runs told`);
+      assert.equal(view.shown(), ended.screen, `held ${held}: the screen`);
+    } finally {
+      release();
+    }
+  }
 });
 
 test("start again after a failure, with lines still waiting: the new program gets none of them", TEST_LIMIT,

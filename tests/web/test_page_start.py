@@ -4,7 +4,7 @@ on a phone on which the module compiles and the program starts slowly):
   - the console: the line is shut until the first prompt is on screen (it
     opens with the prompt shown and the page ready), and a line typed
     meanwhile never reaches the program: the screen is then the native
-    program's first prompt alone. At the page's
+    program's first prompt alone; the transcript is busy meanwhile. At the page's
     start (where the driver runs a script before the page's own) and at
     start again (in every engine).
   - the form: a field changed while the program starts never leaves an
@@ -54,12 +54,16 @@ def start_again_held(browser, page_url):
 @pytest.mark.parametrize("start", [pytest.param(start_held_at_load, marks=NEEDS_PRELOAD, id="page's start"),
                                    pytest.param(start_again_held, id="start again")])
 def test_console_line_shut_while_starting(browser, page_url, native_program, start):
-    """The line shut while the program starts, open once its prompt shows,
-    and nothing sent meanwhile reaching the program."""
+    """The line shut, the page not ready and the transcript busy while the
+    program starts (at start again too, where the ended dialogue left them
+    open, ready and not busy), the line open once its prompt shows, and
+    nothing sent meanwhile reaching the program."""
     start(browser, page_url)
     shut = browser.script("const line = document.getElementById('line');"
-                          "return [line.disabled, document.body.dataset.ready === 'true']")
-    assert shut == [True, False], "while the program starts, the line disabled %r and the page ready %r" % tuple(shut)
+                          "return [line.disabled, document.body.dataset.ready === 'true',"
+                          " document.getElementById('transcript').getAttribute('aria-busy')]")
+    assert shut == [True, False, "true"], \
+        "while the program starts, the line disabled %r, the page ready %r, the transcript busy %r" % tuple(shut)
     problems = []
     browser.script(probe("line_opens"))
     browser.keys("1" + ENTER)
