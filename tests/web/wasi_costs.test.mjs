@@ -6,8 +6,10 @@
 // which is left as it is:
 // - into the module: what each read hands the program (its count of bytes);
 // - out of the module: what the program writes to standard output;
-// - within the runner's buffers: every TypedArray set() made while a pass
-//   runs (the output's copy out of memory, and any buffer grown or copied);
+// - within the runner's buffers: every copy into a typed array or buffer
+//   made while a pass runs (set(), slice(), from(), a typed array made of
+//   another or of an array): the output's copy out of memory, and any
+//   buffer grown or copied;
 // - the stack Asyncify saves at the read where the program waits.
 // A cost that differs fails, saying which and by how much.
 //
@@ -25,19 +27,53 @@ const LENGTHS = [1000, 5000];
 const encoder = new TextEncoder();
 const PASS = ["1\n", "7.04,7.25,1000\n"].map((line) => encoder.encode(line));
 
-// Every set() on any TypedArray while `run` runs, in bytes copied.
-function setBytesDuring(run) {
-  const prototype = Object.getPrototypeOf(Uint8Array.prototype);
-  const original = prototype.set;
+// The typed arrays, each of which copies what it is made of unless that is
+// a buffer (a view on it copies nothing).
+const TYPED_ARRAYS = ["Int8Array", "Uint8Array", "Uint8ClampedArray", "Int16Array", "Uint16Array", "Int32Array",
+                      "Uint32Array", "Float32Array", "Float64Array", "BigInt64Array", "BigUint64Array"];
+
+// Every copy into a typed array or an ArrayBuffer made while `run` runs, in
+// bytes copied: set(), slice(), from(), and a typed array made of another
+// or of an array. The runner looks each name up as it runs, so it meets the
+// counting ones.
+function copiedBytesDuring(run) {
+  const typedArray = Object.getPrototypeOf(Uint8Array);  // the constructors' own prototype
+  const undo = [];
   let bytes = 0;
-  prototype.set = function (source, offset) {
-    bytes += (source.length || 0) * this.BYTES_PER_ELEMENT;
-    return original.call(this, source, offset);
+  const replace = (owner, name, counted) => {
+    const original = owner[name];
+    owner[name] = counted(original);
+    undo.push(() => {
+      owner[name] = original;
+    });
   };
+  const countingCopy = (original) => function (...args) {
+    const copy = Reflect.apply(original, this, args);
+    bytes += copy.byteLength;
+    return copy;
+  };
+  replace(typedArray.prototype, "set", (original) => function (source, offset) {
+    bytes += (source.length || 0) * this.BYTES_PER_ELEMENT;
+    return Reflect.apply(original, this, [source, offset]);
+  });
+  replace(typedArray.prototype, "slice", countingCopy);
+  replace(ArrayBuffer.prototype, "slice", countingCopy);
+  replace(typedArray, "from", countingCopy);
+  for (const name of TYPED_ARRAYS) {
+    replace(globalThis, name, (original) => new Proxy(original, {
+      construct(target, args, newTarget) {
+        const made = Reflect.construct(target, args, newTarget === globalThis[name] ? target : newTarget);
+        if (typeof args[0] === "object" && args[0] !== null && !(args[0] instanceof ArrayBuffer)) {
+          bytes += made.byteLength;
+        }
+        return made;
+      },
+    }));
+  }
   try {
     run();
   } finally {
-    prototype.set = original;
+    for (const restore of undo.reverse()) restore();
   }
   return bytes;
 }
@@ -65,7 +101,7 @@ function passCosts(session, tally) {
   tally.intoModule = 0;
   tally.outOfModule = 0;
   let asyncifyStack = 0;
-  const withinRunner = setBytesDuring(() => {
+  const withinRunner = copiedBytesDuring(() => {
     for (const line of PASS) {
       session.send(line, false);
       asyncifyStack += session.words[session.asyncifyData >>> 2] - (session.asyncifyData + 8);
