@@ -7,9 +7,10 @@ machine slows both lengths alike and cannot make a frame's count wrong.
     busy (all of the answer on screen) in the first frame after the key,
     and the nodes the page adds and removes for it are the same at both
     lengths, as are the nodes outside the transcript (a list kept beside it
-    that gains a node a line grows the page for nothing); in Chromium again with the CPU slowed 6 times. Where the driver
-    runs a script before the page's (host_calls.js), the instantiations,
-    runs and WASI calls of each Enter are the same at both lengths too. In
+    that gains a node a line grows the page for nothing); in Chromium
+    again with the CPU slowed 6 times. Where the driver runs a script
+    before the page's (host_calls.js), the instantiations, runs and WASI
+    calls of each Enter are the same at both lengths too. In
     Chromium (its DevTools' performance metrics), each Enter is one layout
     and one style recalculation, the frame's own, at both lengths.
   - Keys in the form faster than the break-even search ends (each next key
