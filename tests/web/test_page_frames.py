@@ -6,9 +6,11 @@ machine slows both lengths alike and cannot make a frame's count wrong.
     line, sent by the page's own key handler): the transcript stops being
     busy (all of the answer on screen) in the first frame after the key,
     and the nodes the page adds and removes for it are the same at both
-    lengths; in Chromium again with the CPU slowed 6 times. Where the driver
-    runs a script before the page's (host_calls.js), the instantiations,
-    runs and WASI calls of each Enter are the same at both lengths too. In
+    lengths, as are the nodes outside the transcript (a list kept beside it
+    that gains a node a line grows the page for nothing); in Chromium
+    again with the CPU slowed 6 times. Where the driver runs a script
+    before the page's (host_calls.js), the instantiations, runs and WASI
+    calls of each Enter are the same at both lengths too. In
     Chromium (its DevTools' performance metrics), each Enter is one layout
     and one style recalculation, the frame's own, at both lengths.
   - Keys in the form faster than the break-even search ends (each next key
@@ -114,14 +116,20 @@ def enter_cost(browser, text, counted, rendered):
 
 def test_enter_costs_flat(browser, page_url):
     """An Enter's answer in the frame after its key, its nodes, its calls
-    and its layouts the same after 5,000 passes as after 1,000."""
+    and its layouts the same after 5,000 passes as after 1,000, and so are
+    the nodes outside the transcript."""
     with counting(browser) as counted:
         browser.open(page_url)
         pasted(browser, passes(SHORT))
         early = enter_costs(browser, counted)
+        outside = [browser.script(probe("nodes_outside_transcript"))]
         pasted(browser, passes(LONG - SHORT - 1, SHORT + 1))
         late = enter_costs(browser, counted)
+        outside.append(browser.script(probe("nodes_outside_transcript")))
     problems = []
+    if outside[1] != outside[0]:
+        problems.append("nodes outside the transcript: %d after %d passes, %d after %d (%+d)"
+                        % (outside[0], SHORT, outside[1], LONG, outside[1] - outside[0]))
     for (rate, text), costs in early.items():
         where = "Enter on %r at CPU %dx" % (text, rate)
         if costs["frame of the answer"] != 1:

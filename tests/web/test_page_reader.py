@@ -53,15 +53,17 @@ def test_busy_until_the_last_older_line(browser, page_url, native_program):
 
 @pytest.mark.part("console")
 @pytest.mark.devtools("the accessibility tree")
-def test_paste_read_once(chromium, page_url):
+def test_paste_read_once(chromium, page_url, native_program):
     """Once a long paste is in, the log reads out every line of it once, in
-    order: the transcript's text, no more and no less."""
+    order: the native program's screen, no more and no less (the page's own
+    text, doubled too, would agree with a log that reads a line twice)."""
+    text = passes(PASTED_PASSES)
+    expected, _ = native_program.screen(text.rstrip("\n").split("\n"))
     chromium.open(page_url)
-    pasted(chromium, passes(PASTED_PASSES))
+    pasted(chromium, text)
     tree = chromium.accessibility_tree()
     log = tree.of_element("transcript")
     heard = tree.text_under(log) if log else ""
-    shown = chromium.screen()
-    assert heard == shown, "the log reads %d characters, the transcript holds %d; first difference at %d" % (
-        len(heard), len(shown), next((i for i, (a, b) in enumerate(zip(heard, shown)) if a != b),
-                                     min(len(heard), len(shown))))
+    first = next((i for i, (a, b) in enumerate(zip(heard, expected)) if a != b), min(len(heard), len(expected)))
+    assert heard == expected, "the log reads %d characters, the native program's screen %d; first difference at %d" % (
+        len(heard), len(expected), first)

@@ -10,7 +10,9 @@ on a phone on which the module compiles and the program starts slowly):
   - the form: a field changed while the program starts never leaves an
     answer beside inputs it does not belong to, and the answers shown once
     the program is ready are those of the fields as they stand; the runs
-    let go one at a time, a frame drawn after each.
+    let go one at a time, a frame drawn after each. At the page's start
+    (where the driver runs a script before the page's own) and, in every
+    engine, with the form's runs held once it has started.
 A held start is released by the test, never waited out."""
 
 import contextlib
@@ -79,15 +81,32 @@ def test_console_line_shut_while_starting(browser, page_url, native_program, sta
     assert not problems, "\n".join(problems)
 
 
-@NEEDS_PRELOAD
-def test_form_changed_while_starting(browser, page_url, native_program):
-    """A field changed while the program starts: no answer ever shown beside
-    inputs it does not belong to, and the answers once ready the fields'."""
+def form_held_at_load(browser, page_url):
     with held_start(browser):
         browser.load("about:blank")
         browser.load(page_url + "#form")
         browser.wait("return document.readyState === 'complete' && window.heldRuns() > 0",
                      "the form's start was not held at the run gate")
+
+
+def form_held_once_started(browser, page_url):
+    """The form's first answers shown, then its runs held as held_start.js
+    holds them from the page's start: the hooks given to it again."""
+    browser.load("about:blank")
+    browser.load(page_url + "#form")
+    browser.wait("return document.getElementById('break-even').textContent !== ''",
+                 "the form's first answers did not come")
+    browser.script("const given = window.tradecalcTestHooks;" + probe("held_start")
+                   + "window.tradecalcTestHooks = given;")
+
+
+@pytest.mark.parametrize("start", [pytest.param(form_held_at_load, marks=NEEDS_PRELOAD, id="page's start"),
+                                   pytest.param(form_held_once_started, id="once started")])
+def test_form_changed_while_starting(browser, page_url, native_program, start):
+    """A field changed while the program starts (or while the form's runs
+    are held once it has): no answer ever shown beside inputs it does not
+    belong to, and the answers once ready the fields'."""
+    start(browser, page_url)
     browser.script(probe("watch_answers"))
     browser.script(probe("input_event"), "buy", "7.13")
     browser.script(probe("input_event"), "shares", "300")

@@ -6,9 +6,15 @@
 // which is left as it is:
 // - into the module: what each read hands the program (its count of bytes);
 // - out of the module: what the program writes to standard output;
-// - within the runner's buffers: every TypedArray set() made while a pass
-//   runs (the output's copy out of memory, and any buffer grown or copied);
+// - within the runner's buffers: every copy into a typed array or buffer
+//   made while a pass runs (set(), slice(), from(), a typed array made of
+//   another or of an array): the output's copy out of memory, and any
+//   buffer grown or copied;
 // - the stack Asyncify saves at the read where the program waits.
+// And the copies of a pass as the console makes it (web/console_runs.js:
+// each Enter's line encoded, sent, and its output cut into pieces), the
+// same at both lengths: what the console keeps of the session, it must not
+// copy whole at each line.
 // A cost that differs fails, saying which and by how much.
 //
 //   TRADECALC_MODULE=build-wasm/web/tradecalc-page.wasm node --test tests/web/wasi_costs.test.mjs
@@ -16,6 +22,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
 
+import { ConsoleRuns } from "../../web/console_runs.js";
 import { startProgram } from "../../web/wasi_run.js";
 
 const MODULE_PATH = process.env.TRADECALC_MODULE;
@@ -25,19 +32,54 @@ const LENGTHS = [1000, 5000];
 const encoder = new TextEncoder();
 const PASS = ["1\n", "7.04,7.25,1000\n"].map((line) => encoder.encode(line));
 
-// Every set() on any TypedArray while `run` runs, in bytes copied.
-function setBytesDuring(run) {
-  const prototype = Object.getPrototypeOf(Uint8Array.prototype);
-  const original = prototype.set;
+// The typed arrays, each of which copies what it is made of unless that is
+// a buffer (a view on it copies nothing).
+const TYPED_ARRAYS = ["Int8Array", "Uint8Array", "Uint8ClampedArray", "Int16Array", "Uint16Array", "Int32Array",
+                      "Uint32Array", "Float32Array", "Float64Array", "BigInt64Array", "BigUint64Array"];
+
+// Every copy into a typed array or an ArrayBuffer made while `run` runs, in
+// bytes copied: set(), slice(), from(), and a typed array made of another
+// or of an array. The runner looks each name up as it runs, so it meets the
+// counting ones. `run` may return a promise, which is awaited (nothing else
+// runs meanwhile).
+async function copiedBytesDuring(run) {
+  const typedArray = Object.getPrototypeOf(Uint8Array);  // the constructors' own prototype
+  const undo = [];
   let bytes = 0;
-  prototype.set = function (source, offset) {
-    bytes += (source.length || 0) * this.BYTES_PER_ELEMENT;
-    return original.call(this, source, offset);
+  const replace = (owner, name, counted) => {
+    const original = owner[name];
+    owner[name] = counted(original);
+    undo.push(() => {
+      owner[name] = original;
+    });
   };
+  const countingCopy = (original) => function (...args) {
+    const copy = Reflect.apply(original, this, args);
+    bytes += copy.byteLength;
+    return copy;
+  };
+  replace(typedArray.prototype, "set", (original) => function (source, offset) {
+    bytes += (source.length || 0) * this.BYTES_PER_ELEMENT;
+    return Reflect.apply(original, this, [source, offset]);
+  });
+  replace(typedArray.prototype, "slice", countingCopy);
+  replace(ArrayBuffer.prototype, "slice", countingCopy);
+  replace(typedArray, "from", countingCopy);
+  for (const name of TYPED_ARRAYS) {
+    replace(globalThis, name, (original) => new Proxy(original, {
+      construct(target, args, newTarget) {
+        const made = Reflect.construct(target, args, newTarget === globalThis[name] ? target : newTarget);
+        if (typeof args[0] === "object" && args[0] !== null && !(args[0] instanceof ArrayBuffer)) {
+          bytes += made.byteLength;
+        }
+        return made;
+      },
+    }));
+  }
   try {
-    run();
+    await run();
   } finally {
-    prototype.set = original;
+    for (const restore of undo.reverse()) restore();
   }
   return bytes;
 }
@@ -61,11 +103,11 @@ async function countedSession(tally) {
 }
 
 // The costs of one pass: its two lines, each sent alone.
-function passCosts(session, tally) {
+async function passCosts(session, tally) {
   tally.intoModule = 0;
   tally.outOfModule = 0;
   let asyncifyStack = 0;
-  const withinRunner = setBytesDuring(() => {
+  const withinRunner = await copiedBytesDuring(() => {
     for (const line of PASS) {
       session.send(line, false);
       asyncifyStack += session.words[session.asyncifyData >>> 2] - (session.asyncifyData + 8);
@@ -80,7 +122,7 @@ test("a pass copies the same bytes after 5,000 passes as after 1,000", { timeout
   session.send(new Uint8Array(0), false);
   const found = {};
   for (let pass = 1; pass <= LENGTHS[LENGTHS.length - 1]; ++pass) {
-    const costs = passCosts(session, tally);
+    const costs = await passCosts(session, tally);
     if (LENGTHS.includes(pass)) found[pass] = costs;
   }
   const [early, late] = LENGTHS.map((length) => found[length]);
@@ -90,4 +132,38 @@ test("a pass copies the same bytes after 5,000 passes as after 1,000", { timeout
     `${cost}: ${early[cost]} bytes a pass after ${LENGTHS[0]} passes, ${late[cost]} after ${LENGTHS[1]} ` +
     `(${(late[cost] / early[cost]).toFixed(2)} times)`);
   assert.deepEqual(problems, []);
+});
+
+test("a pass through the console's runs copies the same bytes after 5,000 passes as after 1,000",
+     { timeout: 120000 }, async () => {
+  let shown = () => {};
+  const runs = new ConsoleRuns(async () => wasmModule, {
+    coming: () => {},
+    shown: (run) => shown(run),
+    failed: (error) => {
+      throw error;
+    },
+  });
+  // Each line sent as Enter sends it, the next once the run before is shown.
+  const sent = async (lines) => {
+    for (const line of lines) {
+      const shownNow = new Promise((resolve) => {
+        shown = resolve;
+      });
+      if (line === null) runs.begin();
+      else runs.send([line], false);
+      await shownNow;
+    }
+  };
+  await sent([null]);
+  const lines = PASS.map((bytes) => new TextDecoder().decode(bytes).trimEnd());
+  const found = {};
+  for (let pass = 1; pass <= LENGTHS[LENGTHS.length - 1]; ++pass) {
+    if (LENGTHS.includes(pass)) found[pass] = await copiedBytesDuring(() => sent(lines));
+    else await sent(lines);
+  }
+  const [early, late] = LENGTHS.map((length) => found[length]);
+  assert.ok(early > 0, "no copy counted in a pass");
+  assert.equal(late, early, `a pass copies ${early} bytes after ${LENGTHS[0]} passes, ${late} after ${LENGTHS[1]} ` +
+               `(${(late / early).toFixed(2)} times)`);
 });

@@ -1,10 +1,16 @@
 // Every answer that is on the page, and the inputs beside it at that moment:
-// recorded as each change is made, for the test to check afterwards.
+// recorded as each change is made, to the answer and to the inputs (once
+// the page's own handler has seen the input), for the test to check
+// afterwards. An answer left as it was beside changed inputs is recorded
+// beside them.
 window.shownAnswers = [];
 const result = document.getElementById('result');
-new MutationObserver(() => {
+const record = () => {
   if (result.textContent === '') return;
   window.shownAnswers.push([document.querySelector('input[name=market]:checked').value,
                             ...['buy', 'sell', 'shares'].map((id) => document.getElementById(id).value),
                             result.textContent]);
-}).observe(result, {childList: true, characterData: true, subtree: true});
+};
+new MutationObserver(record).observe(result, {childList: true, characterData: true, subtree: true});
+// The page's handler is the form's; the document's comes after it.
+document.addEventListener('input', record);
