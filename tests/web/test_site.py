@@ -283,7 +283,8 @@ def test_requests(fresh, site_folder):
     files alone, by GET with nothing after their names; typing the worked
     example into the console and a price into the form asks for nothing
     (but perhaps the browser's own look for a new worker); and the engine
-    sees no request beyond the site's files either."""
+    sees no request beyond the site's files either, nor one the policy
+    stopped."""
     with serving(site_folder, "sub-path") as server:
         folder = "/" + PLACES["sub-path"] + "/"
         own = {folder} | {folder + path.name for path in site_folder.iterdir()}
@@ -296,7 +297,7 @@ def test_requests(fresh, site_folder):
         fresh.keys(END + BACKSPACE * 4 + "6.99")
         typed_state = fresh.form_settle()
         while_typing = [request for request in server.taken() if request != ("GET", folder + build_site.WORKER_NAME)]
-        requests, _ = fresh.seen()
+        requests, violations = fresh.seen()
     problems = []
     if not first or any(method != "GET" or path not in own for method, path in first):
         problems.append("the first visit asked for %r" % first)
@@ -307,6 +308,9 @@ def test_requests(fresh, site_folder):
     others = [url for url in requests if url.split("#")[0] not in {server.url[:-len(folder)] + path for path in own}]
     if others:
         problems.append("the engine saw requests beyond the site's files: %r" % others)
+    # A request the policy stopped was still one the page tried to make.
+    if violations:
+        problems.append("the policy stopped what the page tried: %r" % violations)
     assert not problems, "\n".join(problems)
 
 
