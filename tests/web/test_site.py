@@ -34,6 +34,7 @@ from waiting import until
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "web"))
 import build_site  # noqa: E402
+import draw_icons  # noqa: E402
 
 pytestmark = pytest.mark.part("site")
 
@@ -204,18 +205,26 @@ def test_installable(fresh, site_folder, place):
 def test_offline(fresh, site_folder, place, native_program, example_answers):
     """After a first visit, with the server stopped, the site opens and
     works in both views: the console shows what a GBK console shows for
-    the worked example, and the form the native program's lines."""
+    the worked example, and the form the native program's lines; every
+    one of its files is kept, in one store, and its icons show."""
     with serving(site_folder, place) as server:
         visit_and_keep(fresh, server.url)
         server.stop()
         with pytest.raises(urllib.error.URLError):
             fetched(server.url)
         fresh.open(server.url)
+        kept = list(stores(fresh).values())
+        icons = {server.url + name: [size, size] for name, size, _ in draw_icons.ICONS}
+        shown = json.loads(fresh.script(probe("images_shown"), sorted(icons)))
         fresh.type_lines(WORKED_EXAMPLE)
         problems = fresh.screen_problems(native_program.screen(WORKED_EXAMPLE)[0])
         state = fresh.open_form(server.url)
     if state["result"] != example_answers or tuple(state["fields"]) != FORM_EXAMPLE[1:]:
         problems.append("offline, the form shows %r for %r, not %r" % (state["result"], state["fields"], example_answers))
+    if kept != [store_of(site_folder, server.url)]:
+        problems.append("offline, the stores hold %r, not each of the site's files" % kept)
+    if shown != icons:
+        problems.append("offline, the icons show as %r, not %r" % (shown, icons))
     assert not problems, "\n".join(problems)
 
 
