@@ -246,8 +246,9 @@ def test_worker_is_its_files(site_folder, tmp_path):
 
 def test_update(fresh, site_folder, tmp_path):
     """A new version on the host: while half uploaded (its worker beside
-    the old files) nothing changes, the old version kept whole in the old
-    version's store (its name holds the version mark); once all
+    the old files, or its page beside the old worker) nothing changes,
+    the old version shown and kept whole in the old version's store (its
+    name holds the version mark); once all
     there, the first visit shows one version or the other whole, and by
     the second the new one shows, its store the only one, holding exactly
     its files."""
@@ -255,11 +256,19 @@ def test_update(fresh, site_folder, tmp_path):
     half = tmp_path / "half"
     shutil.copytree(site_folder, half)
     shutil.copyfile(new / build_site.WORKER_NAME, half / build_site.WORKER_NAME)
+    page_first = tmp_path / "page-first"
+    shutil.copytree(site_folder, page_first)
+    shutil.copyfile(new / "index.html", page_first / "index.html")
     assert built_mark(new) != built_mark(site_folder)
     problems = []
     with serving(site_folder) as server:
         old_store, new_store = store_of(site_folder, server.url), store_of(new, server.url)
         visit_and_keep(fresh, server.url)
+
+        server.replace(page_first)
+        fresh.open(server.url)
+        assert heading(fresh) == HEADING and list(stores(fresh).values()) == [old_store], \
+            "the new page beside the old worker: the heading %s, the stores %r" % (heading(fresh), stores(fresh))
 
         server.replace(half)
         server.taken()
