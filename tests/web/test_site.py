@@ -34,6 +34,7 @@ from waiting import until
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "web"))
 import build_site  # noqa: E402
+import draw_icons  # noqa: E402
 
 pytestmark = pytest.mark.part("site")
 
@@ -204,18 +205,26 @@ def test_installable(fresh, site_folder, place):
 def test_offline(fresh, site_folder, place, native_program, example_answers):
     """After a first visit, with the server stopped, the site opens and
     works in both views: the console shows what a GBK console shows for
-    the worked example, and the form the native program's lines."""
+    the worked example, and the form the native program's lines; every
+    one of its files is kept, in one store, and its icons show."""
     with serving(site_folder, place) as server:
         visit_and_keep(fresh, server.url)
         server.stop()
         with pytest.raises(urllib.error.URLError):
             fetched(server.url)
         fresh.open(server.url)
+        kept = list(stores(fresh).values())
+        icons = {server.url + name: [size, size] for name, size, _ in draw_icons.ICONS}
+        shown = json.loads(fresh.script(probe("images_shown"), sorted(icons)))
         fresh.type_lines(WORKED_EXAMPLE)
         problems = fresh.screen_problems(native_program.screen(WORKED_EXAMPLE)[0])
         state = fresh.open_form(server.url)
     if state["result"] != example_answers or tuple(state["fields"]) != FORM_EXAMPLE[1:]:
         problems.append("offline, the form shows %r for %r, not %r" % (state["result"], state["fields"], example_answers))
+    if kept != [store_of(site_folder, server.url)]:
+        problems.append("offline, the stores hold %r, not each of the site's files" % kept)
+    if shown != icons:
+        problems.append("offline, the icons show as %r, not %r" % (shown, icons))
     assert not problems, "\n".join(problems)
 
 
@@ -237,8 +246,9 @@ def test_worker_is_its_files(site_folder, tmp_path):
 
 def test_update(fresh, site_folder, tmp_path):
     """A new version on the host: while half uploaded (its worker beside
-    the old files) nothing changes, the old version kept whole in the old
-    version's store (its name holds the version mark); once all
+    the old files, or its page beside the old worker) nothing changes,
+    the old version shown and kept whole in the old version's store (its
+    name holds the version mark); once all
     there, the first visit shows one version or the other whole, and by
     the second the new one shows, its store the only one, holding exactly
     its files."""
@@ -246,11 +256,19 @@ def test_update(fresh, site_folder, tmp_path):
     half = tmp_path / "half"
     shutil.copytree(site_folder, half)
     shutil.copyfile(new / build_site.WORKER_NAME, half / build_site.WORKER_NAME)
+    page_first = tmp_path / "page-first"
+    shutil.copytree(site_folder, page_first)
+    shutil.copyfile(new / "index.html", page_first / "index.html")
     assert built_mark(new) != built_mark(site_folder)
     problems = []
     with serving(site_folder) as server:
         old_store, new_store = store_of(site_folder, server.url), store_of(new, server.url)
         visit_and_keep(fresh, server.url)
+
+        server.replace(page_first)
+        fresh.open(server.url)
+        assert heading(fresh) == HEADING and list(stores(fresh).values()) == [old_store], \
+            "the new page beside the old worker: the heading %s, the stores %r" % (heading(fresh), stores(fresh))
 
         server.replace(half)
         server.taken()
@@ -283,7 +301,8 @@ def test_requests(fresh, site_folder):
     files alone, by GET with nothing after their names; typing the worked
     example into the console and a price into the form asks for nothing
     (but perhaps the browser's own look for a new worker); and the engine
-    sees no request beyond the site's files either."""
+    sees no request beyond the site's files either, nor one the policy
+    stopped."""
     with serving(site_folder, "sub-path") as server:
         folder = "/" + PLACES["sub-path"] + "/"
         own = {folder} | {folder + path.name for path in site_folder.iterdir()}
@@ -296,7 +315,7 @@ def test_requests(fresh, site_folder):
         fresh.keys(END + BACKSPACE * 4 + "6.99")
         typed_state = fresh.form_settle()
         while_typing = [request for request in server.taken() if request != ("GET", folder + build_site.WORKER_NAME)]
-        requests, _ = fresh.seen()
+        requests, violations = fresh.seen()
     problems = []
     if not first or any(method != "GET" or path not in own for method, path in first):
         problems.append("the first visit asked for %r" % first)
@@ -307,6 +326,9 @@ def test_requests(fresh, site_folder):
     others = [url for url in requests if url.split("#")[0] not in {server.url[:-len(folder)] + path for path in own}]
     if others:
         problems.append("the engine saw requests beyond the site's files: %r" % others)
+    # A request the policy stopped was still one the page tried to make.
+    if violations:
+        problems.append("the policy stopped what the page tried: %r" % violations)
     assert not problems, "\n".join(problems)
 
 
