@@ -6,10 +6,10 @@ Debian's Chromium, which it is given (it downloads no browser). Its report
 is kept in the work folder as lighthouse.json.
 
 One audit is left out: robots-txt. Lighthouse fetches /robots.txt from
-inside the page, which the page's policy forbids (connect-src is 'none',
-so that nothing typed can leave), so it would report a robots.txt it
-could not read whatever the host holds; and a site under a sub-path has
-no say over the host's /robots.txt anyway.
+inside the page, which the page's policy forbids (default-src 'none'
+covers connect-src, so that nothing typed can leave), so it would report
+a robots.txt it could not read whatever the host holds; and a site under
+a sub-path has no say over the host's /robots.txt anyway.
 """
 
 import json
