@@ -1,6 +1,8 @@
 """The form view as the tests see it: one way to fill it (type_trade, as a
 person at a keyboard or a phone) and one way to read its state
-(probes/form_state.js). A part of every engine's Browser."""
+(probes/form_state.js); and, for the checks that count what a change
+costs, one field set from inside the page (set_field). A part of every
+engine's Browser."""
 
 import json
 
@@ -55,6 +57,14 @@ class FormPage:
             if text:
                 self.insert_text(text)
         return self.form_settle()
+
+    def set_field(self, field, text):
+        """The field `field` given all of `text` as one input event, sent
+        from inside the page to its own handler: not a person's way, but the
+        one that puts a change exactly where a check needs it, between two
+        of the page's tasks (a run held at the gate, a frame counted), which
+        keys through a driver cannot."""
+        self.script(probe("input_event"), field, text)
 
     def _type_on_phone(self, texts):
         """A phone's keyboard, in the field the tap focused: each field's

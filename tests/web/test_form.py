@@ -470,7 +470,7 @@ def test_form_changed_while_held(browser, page_url):
     runs = 0
     while True:
         browser.script(probe("hold_each_run"))
-        browser.script(probe("input_event"), "buy", buy)
+        browser.set_field("buy", buy)
         let_go = 0
         while browser.wait(held_or_settled, "the form neither held a run nor settled") == "held" and let_go < runs:
             browser.script("window.releaseRun()")
@@ -479,7 +479,7 @@ def test_form_changed_while_held(browser, page_url):
             browser.script("window.releaseRuns()")
             break
         runs += 1
-        browser.script(probe("input_event"), "sell", "7,25")
+        browser.set_field("sell", "7,25")
         browser.script("window.releaseRuns()")
         browser.after_frames()
         state = browser.form_state()
@@ -487,8 +487,8 @@ def test_form_changed_while_held(browser, page_url):
             problems.append("sell refused while run %d of buy %s was held: beside it %r %r"
                             % (runs, buy, state["result"], state["breakEven"]))
         # Back to the example, whose break-even price the form keeps: one run.
-        browser.script(probe("input_event"), "buy", FORM_EXAMPLE[1])
-        browser.script(probe("input_event"), "sell", FORM_EXAMPLE[2])
+        browser.set_field("buy", FORM_EXAMPLE[1])
+        browser.set_field("sell", FORM_EXAMPLE[2])
         browser.form_settle()
     # The answer lines' run, then the search's: its first probes and one
     # run at least narrowing the gap between two of them.

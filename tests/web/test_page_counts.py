@@ -135,7 +135,7 @@ def test_form_counts(counted, page_url):
     problems = []
     for key in range(10):
         before = counts(counted)
-        counted.script(probe("input_event"), "buy", "7.0%d" % key)
+        counted.set_field("buy", "7.0%d" % key)
         counted.wait(answered, "the answers for 7.0%d did not come" % key)
         made, runs, _ = since(before, counts(counted))
         if made != 0 or runs > FORM_RUNS_A_KEY:

@@ -108,8 +108,8 @@ def test_form_changed_while_starting(browser, page_url, native_program, start):
     belong to, and the answers once ready the fields'."""
     start(browser, page_url)
     browser.script(probe("watch_answers"))
-    browser.script(probe("input_event"), "buy", "7.13")
-    browser.script(probe("input_event"), "shares", "300")
+    browser.set_field("buy", "7.13")
+    browser.set_field("shares", "300")
     # A run at a time, a frame drawn after each, as on a slow phone: each
     # run's answers are on screen on their own for a while.
     while browser.wait("return window.heldRuns() > 0 ? 'held' : "
