@@ -127,10 +127,7 @@ class Browser(ConsolePage, FormPage):
         """Opens the page at `url` in its console view and waits until it is
         ready and settled."""
         self._leave()
-        self._open(url)
-        if not self.can_preload:
-            self.script(VIOLATIONS_PROBE)
-        self._alive()
+        self._arrive(url)
         failure = self.wait(probe("ready_or_failed"), "the page did not get ready", CANNOT_RUN)
         if failure is not True:
             raise AssertionError("the page did not start: " + failure)
@@ -147,11 +144,17 @@ class Browser(ConsolePage, FormPage):
         page already open) and waits for its answers; the form's state."""
         self._leave()
         self._open("about:blank")
-        self._open(url + "#form")
+        self._arrive(url + "#form")
+        return self.form_settle()
+
+    def _arrive(self, url):
+        """Opens the page at `url` and fails at once if it is dead; where no
+        script can run before the page's own, its policy's violations are
+        watched from here on."""
+        self._open(url)
         if not self.can_preload:
             self.script(VIOLATIONS_PROBE)
         self._alive()
-        return self.form_settle()
 
     def _alive(self):
         """Fails at once when the page's script did not run (its policy
