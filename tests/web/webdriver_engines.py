@@ -220,14 +220,12 @@ class Chromium(SeleniumBrowser):
     # ---- emulation
     @contextlib.contextmanager
     def viewport(self, width, height, phone):
-        """The window at width × height for what runs inside; on a phone,
-        the device emulation (a mobile viewport, touch), taken off after."""
+        """The viewport at width × height for what runs inside, as it was
+        after; on a phone, the device emulation (a mobile viewport, touch),
+        taken off after."""
         if not phone:
-            self._window(width, height)
-            try:
+            with super().viewport(width, height, phone):
                 yield
-            finally:
-                self._window(900, 1000)
             return
         self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=2, mobile=True)
         self.cdp("Emulation.setTouchEmulationEnabled", enabled=True)
@@ -236,13 +234,6 @@ class Chromium(SeleniumBrowser):
         finally:
             self.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
             self.cdp("Emulation.clearDeviceMetricsOverride")
-
-    def _window(self, width, height):
-        """The window (its toolbar and all) made width × height, waited for
-        until the page's viewport is as wide."""
-        self.driver.set_window_size(width, height)
-        waiting.until(self.viewport_size, lambda size: size[0] == width,
-                      "the viewport did not become %d px wide" % width)
 
     @contextlib.contextmanager
     def emulated_media(self, **features):
