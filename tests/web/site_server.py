@@ -21,7 +21,7 @@ PLACES = {"root": "", "sub-path": "tradecalc"}
 class SiteServer:
     """The site's folder copied under `root`/`sub_path` (a sub-path "" for
     the host's root: PLACES) and served from `root`; `url` is the site's
-    address."""
+    address. As a context manager, closed at the end."""
 
     def __init__(self, site, sub_path=""):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="tradecalc-site-"))
@@ -69,6 +69,12 @@ class SiteServer:
         if self._server is not None:
             self.stop()
         shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
 
 
 class _Server(http.server.ThreadingHTTPServer):

@@ -36,16 +36,13 @@ def test_lighthouse(site_folder, work_dir, report):
     if not LIGHTHOUSE.is_file():
         pytest.fail("no lighthouse at %s: run `npm ci --prefix tests/web`" % LIGHTHOUSE, pytrace=False)
     output = work_dir / "lighthouse.json"
-    server = SiteServer(site_folder, PLACES["sub-path"])
-    try:
+    with SiteServer(site_folder, PLACES["sub-path"]) as server:
         done = subprocess.run(
             ["node", str(LIGHTHOUSE), server.url, "--quiet", "--form-factor=mobile",
              "--only-categories=" + ",".join(sorted(LEAST)), "--skip-audits=" + ",".join(SKIPPED_AUDITS),
              "--output=json", "--output-path=" + str(output),
              "--chrome-flags=" + " ".join(CHROMIUM_FLAGS)],
             env=dict(os.environ, CHROME_PATH=CHROMIUM[0]), capture_output=True, text=True, timeout=300)
-    finally:
-        server.close()
     assert done.returncode == 0, "lighthouse failed:\n" + done.stderr[-3000:]
     found = json.loads(output.read_text(encoding="utf-8"))
     scores = {name: category["score"] for name, category in found["categories"].items()}

@@ -12,7 +12,6 @@ with no worker and no store that another test left.
 """
 
 import base64
-import contextlib
 import hashlib
 import json
 import pathlib
@@ -60,13 +59,9 @@ def fresh(pytestconfig):
         yield browser
 
 
-@contextlib.contextmanager
 def serving(folder, place="root"):
-    server = SiteServer(folder, PLACES[place])
-    try:
-        yield server
-    finally:
-        server.close()
+    """The site in `folder` served at the place named (PLACES), for a `with`."""
+    return SiteServer(folder, PLACES[place])
 
 
 def fetched(url):
