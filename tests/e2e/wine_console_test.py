@@ -112,6 +112,12 @@ def console_in_file_out(args, env):
                            visible=visible, stdout=stdout)
         try:
             wait_for_file(out_path, "the prompt", lambda d: d.endswith(b"2: "))
+            # Keys typed before the program reads the console can be lost
+            # while Wine's console sets the terminal up (the prompt goes to
+            # the file first): typed once Wine's trace has the program in
+            # its read.
+            wait_for_file(trace_path, "the program's read of the console",
+                          lambda d: b":Call KERNEL32.ReadFile(" in d)
             console.type(b"1 7.04,7.25,1000 " * TYPE_AHEAD_PASSES + b"\r")
             wait_for_file(out_path, "the type-ahead results",
                           lambda d: d.count(AMOUNTS[2]) == TYPE_AHEAD_PASSES and d.endswith(b"2: "))
